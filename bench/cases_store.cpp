@@ -5,12 +5,12 @@
 #include "data_files.h"
 #include "measure.h"
 
-#include "platform/check_list.h"
+#include "ui/kit/check_list.h"
 #include "platform/run_dir.h"
 #include "store/data_file.h"
 #include "store/section_keys.h"
 #include "store/snapshot.h"
-#include "ui/history/history_record.h"
+#include "store/history_record.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,7 +14,7 @@
 
 #include "app/shared_lists.h"
 #include "platform/http.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 
 #include "fuzz_support.h"
 
-#include "platform/profile.h"
+#include "store/profile.h"
 #include "store/data_file.h"
 #include "store/section_keys.h"
 

@@ -1,10 +1,10 @@
-// Program start: the shared key lists, the look, the program's own folder as the current directory,
+// Program start: the look, the program's own folder as the current directory, the real services,
 // and the main window, whose creation handler (announcement included) has run before it is shown.
 
-#include "app/shared_lists.h"
-#include "platform/http.h"
+#include "app/wiring.h"
 #include "platform/run_dir.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
+#include "ui/kit/services.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
@@ -15,19 +15,22 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     lorvane::apply_program_look();
-    // A fetch blocks the one GUI thread; the pointer shows that the program is busy meanwhile.
-    lorvane::set_busy_hooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
-                            [] { QApplication::restoreOverrideCursor(); });
 
-    // The shared lists are made, empty, before any window uses them, and released when main returns.
-    lorvane::link_names();
-    lorvane::history_keys();
-
+    const lorvane::Text program_folder = lorvane::run_dir();
     std::error_code ignored;
-    std::filesystem::current_path(lorvane::run_dir(), ignored);
+    std::filesystem::current_path(program_folder, ignored);
 
-    lorvane::MainWindow window;
-    lorvane::connect_dialogs(window);
+    lorvane::Services services = lorvane::real_services(program_folder);
+    // A fetch blocks the one GUI thread; the pointer shows that the program is busy meanwhile.
+    services.fetch = [fetch = services.fetch](const lorvane::Text& address) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        lorvane::Bytes body = fetch(address);
+        QApplication::restoreOverrideCursor();
+        return body;
+    };
+
+    lorvane::MainWindow window(services);
+    lorvane::connect_windows(window, services);
     window.show();
     return QApplication::exec();
 }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <ctime>
-#include <functional>
 
 namespace lorvane {
 
-// The local clock. Tests fix the time through set_clock_for_tests; an empty function restores the real clock.
+// The local clock as the system keeps it.
 std::time_t current_time();
-void set_clock_for_tests(std::function<std::time_t()> clock);
 
 } // namespace lorvane

@@ -1,7 +1,5 @@
 #include "platform/http.h"
 
-#include "text/gbk.h"
-
 #include <curl/curl.h>
 
 #include <array>
@@ -19,20 +17,6 @@ constexpr const char* allowed_protocols = "http,https";
 constexpr long max_redirects = 10;
 
 using Clock = std::chrono::steady_clock;
-
-// The seams and limits, shared by whoever fetches.
-struct HttpState {
-    std::mutex mutex;
-    HttpSettings settings;
-    std::function<std::string(const Text&)> fetcher;
-    std::function<void()> busy_begin;
-    std::function<void()> busy_end;
-};
-
-HttpState& state() {
-    static HttpState s;
-    return s;
-}
 
 // libcurl is initialised once, on the first fetch, and kept for the life of the process: it is
 // never cleaned up, so no fetch can meet a torn-down client while the program exits. The share
@@ -117,33 +101,7 @@ int check_stall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return Clock::now() - transfer.last_arrival > transfer.stall_limit ? 1 : 0;
 }
 
-// Shows the busy pointer for as long as a real fetch runs, whichever way it ends.
-class BusyScope {
-public:
-    BusyScope() {
-        {
-            std::lock_guard lock(state().mutex);
-            end_ = state().busy_end;
-            begin_ = state().busy_begin;
-        }
-        if (begin_) {
-            begin_();
-        }
-    }
-    ~BusyScope() {
-        if (end_) {
-            end_();
-        }
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    std::function<void()> begin_;
-    std::function<void()> end_;
-};
-
-std::string curl_get(const std::string& utf8_address, const HttpSettings& settings) {
+Bytes curl_get(const std::string& utf8_address, const HttpSettings& settings) {
     // Spaces and bytes above 0x7F are percent-encoded as a browser would send them; an address
     // libcurl still cannot parse, one without a scheme among them, fetches nothing.
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
@@ -193,40 +151,13 @@ std::string curl_get(const std::string& utf8_address, const HttpSettings& settin
     // what arrived.
     transfer.last_arrival = Clock::now();
     curl_easy_perform(e);
-    return std::move(transfer.body);
+    return Bytes{std::move(transfer.body)};
 }
 
 } // namespace
 
-std::string http_get(const Text& address) {
-    std::function<std::string(const Text&)> fetcher;
-    HttpSettings settings;
-    {
-        std::lock_guard lock(state().mutex);
-        fetcher = state().fetcher;
-        settings = state().settings;
-    }
-    if (fetcher) {
-        return fetcher(address);
-    }
-    BusyScope busy;
-    return curl_get(gbk_to_utf8(address), settings);
-}
-
-void set_http_settings_for_tests(const HttpSettings& settings) {
-    std::lock_guard lock(state().mutex);
-    state().settings = settings;
-}
-
-void set_fetcher_for_tests(std::function<std::string(const Text&)> fetcher) {
-    std::lock_guard lock(state().mutex);
-    state().fetcher = std::move(fetcher);
-}
-
-void set_busy_hooks(std::function<void()> begin, std::function<void()> end) {
-    std::lock_guard lock(state().mutex);
-    state().busy_begin = std::move(begin);
-    state().busy_end = std::move(end);
+Bytes http_get(const Utf8& address, const HttpSettings& settings) {
+    return curl_get(address.value, settings);
 }
 
 } // namespace lorvane

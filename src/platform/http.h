@@ -6,7 +6,6 @@
 #include "text/text.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 
 namespace lorvane {
@@ -25,21 +24,10 @@ struct HttpSettings {
 // The largest body a fetch keeps. A larger one is cut off here and what arrived up to it is returned.
 inline constexpr std::size_t http_body_limit = 16 * 1024 * 1024;
 
-// Blocking GET of `address`, GBK text without its fragment. Only http and https, also after a
+// Blocking GET of `address` (UTF-8, without its fragment). Only http and https, also after a
 // redirect. Returns the body of any response whatever its status, what arrived before a failure
 // part-way, or the empty buffer when nothing arrived (unparsable address, refused connection, TLS
 // failure, time-out).
-std::string http_get(const Text& address);
-
-// Test-only: the limits of the following fetches. `HttpSettings{}` restores the program's own.
-void set_http_settings_for_tests(const HttpSettings& settings);
-
-// Test-only: answer every following `http_get` with `fetcher` instead of the network (no busy
-// hooks are called). An empty function restores the real client.
-void set_fetcher_for_tests(std::function<std::string(const Text&)> fetcher);
-
-// Called around every real fetch, so that the GUI can show a busy pointer while a fetch blocks it.
-// Empty functions remove the hooks.
-void set_busy_hooks(std::function<void()> begin, std::function<void()> end);
+Bytes http_get(const Utf8& address, const HttpSettings& settings = {});
 
 } // namespace lorvane

@@ -1,23 +1,12 @@
 #include "platform/run_dir.h"
 
 #include <cerrno>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace lorvane {
 
 namespace {
-
-std::mutex& override_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-Text& run_dir_override() {
-    static Text dir;
-    return dir;
-}
 
 // A path without its trailing separators; the root folder becomes empty, so that appending
 // "/Data" still names a folder below it.
@@ -48,19 +37,8 @@ Text executable_folder() {
 } // namespace
 
 Text run_dir() {
-    {
-        const std::lock_guard lock(override_mutex());
-        if (!run_dir_override().empty()) {
-            return run_dir_override();
-        }
-    }
     // File system paths are bytes and pass through unconverted; the executable may move between calls.
     return executable_folder();
-}
-
-void set_run_dir_for_tests(const Text& dir) {
-    const std::lock_guard lock(override_mutex());
-    run_dir_override() = dir.empty() ? Text() : without_trailing_separators(dir);
 }
 
 bool make_directory(const Text& path) {

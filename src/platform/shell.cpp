@@ -1,7 +1,5 @@
 #include "platform/shell.h"
 
-#include "text/gbk.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,9 +23,6 @@ constexpr const char* opener_program = "xdg-open";
 constexpr std::string_view default_search_path = "/bin:/usr/bin";
 constexpr int exec_failed_status = 127;
 constexpr int first_inherited_fd_to_close = 3;
-
-std::mutex opener_mutex;
-std::function<void(const Text&)> test_opener;
 
 bool is_executable_file(const std::string& path) {
     struct stat info {};
@@ -102,29 +96,15 @@ void spawn_detached(const std::string& path, std::vector<std::string> args) {
 
 } // namespace
 
-void open_with_desktop(const Text& address) {
-    std::function<void(const Text&)> opener;
-    {
-        std::lock_guard lock(opener_mutex);
-        opener = test_opener;
-    }
-    if (opener) {
-        opener(address);
-        return;
-    }
-    if (address.empty()) {
+void open_with_desktop(const Utf8& address) {
+    if (address.value.empty()) {
         return;
     }
     const std::string path = find_on_path(opener_program);
     if (path.empty()) {
         return;
     }
-    spawn_detached(path, {opener_program, gbk_to_utf8(address)});
-}
-
-void set_browser_opener_for_tests(std::function<void(const Text&)> opener) {
-    std::lock_guard lock(opener_mutex);
-    test_opener = std::move(opener);
+    spawn_detached(path, {opener_program, address.value});
 }
 
 } // namespace lorvane

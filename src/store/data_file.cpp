@@ -45,12 +45,16 @@ Text section_header(const Text& name) {
     return "[" + name + "]";
 }
 
-Text data_folder_path() {
-    return run_dir() + "/Data";
+DataFile::DataFile(Text program_folder) {
+    while (!program_folder.empty() && program_folder.back() == '/') {
+        program_folder.pop_back();
+    }
+    folder_ = program_folder + "/Data";
+    path_ = folder_ + "/URL.ini";
 }
 
-Text data_file_path() {
-    return run_dir() + "/Data/URL.ini";
+bool DataFile::make_folder() const {
+    return make_directory(folder_);
 }
 
 std::size_t data_text_length(std::string_view file_bytes) {
@@ -79,8 +83,8 @@ Text data_text_of(std::string_view file_bytes) {
     return Text(file_bytes.substr(0, data_text_length(file_bytes)));
 }
 
-Text read_data_text() {
-    std::optional<Text> bytes = profile::read_file(data_file_path());
+Text DataFile::read_text() const {
+    std::optional<Text> bytes = profile::read_file(path_);
     if (!bytes) {
         return {};
     }
@@ -102,27 +106,27 @@ Text read_entry_in(const profile::Document& document, const Text& section, const
     return value;
 }
 
-Text read_entry(const Text& section, const Text& key) {
-    std::optional<Text> bytes = profile::read_file(data_file_path());
+Text DataFile::read_entry(const Text& section, const Text& key) const {
+    std::optional<Text> bytes = profile::read_file(path_);
     if (!bytes) {
         return {};
     }
     return read_entry_in(profile::Document(std::move(*bytes)), section, key);
 }
 
-bool write_entry(const Text& section, const Text& key, const Text& value) {
-    return profile::write_value(data_file_path(), as_c_string(section), as_c_string(key), as_c_string(value));
+bool DataFile::write_entry(const Text& section, const Text& key, const Text& value) const {
+    return profile::write_value(path_, as_c_string(section), as_c_string(key), as_c_string(value));
 }
 
-bool delete_entry(const Text& section, const Text& key) {
-    return profile::delete_key(data_file_path(), as_c_string(section), as_c_string(key));
+bool DataFile::delete_entry(const Text& section, const Text& key) const {
+    return profile::delete_key(path_, as_c_string(section), as_c_string(key));
 }
 
-bool delete_section(const Text& section) {
-    return profile::delete_section(data_file_path(), as_c_string(section));
+bool DataFile::delete_section(const Text& section) const {
+    return profile::delete_section(path_, as_c_string(section));
 }
 
-RemovalResult delete_entries(const Text& section, const TextList& keys) {
+RemovalResult DataFile::delete_entries(const Text& section, const TextList& keys) const {
     TextList names;
     names.reserve(keys.size());
     for (const Text& key : keys) {
@@ -130,7 +134,7 @@ RemovalResult delete_entries(const Text& section, const TextList& keys) {
     }
     RemovalResult result;
     result.removed.assign(keys.size(), false);
-    result.written = profile::update(data_file_path(), [&](profile::Document& document) {
+    result.written = profile::update(path_, [&](profile::Document& document) {
         result.removed = document.remove_keys(as_c_string(section), names);
         for (const bool removed : result.removed) {
             if (removed) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The program's one data file, Data/URL.ini beside the executable, and its three sections.
+// The program's one data file, Data/URL.ini in the program's folder, and its three sections.
 
-#include "platform/profile.h"
+#include "store/profile.h"
 #include "text/text.h"
 
 #include <string_view>
@@ -19,27 +19,13 @@ const Text& history_section();  // "历史记录": date-time text = title "|" ad
 // "[" + name + "]", as the header line of the section is written.
 Text section_header(const Text& name);
 
-Text data_folder_path(); // run_dir + "/Data"
-Text data_file_path();   // run_dir + "/Data/URL.ini"
-
 // The whole file as raw bytes, cut at the first 0x00 or 0x1A that is not the second byte of a
-// two-byte character. The file is opened for reading only; a missing or unreadable one reads empty.
-Text read_data_text();
-// The same cut, over the file's bytes read already; and its length in bytes.
+// two-byte character, over the file's bytes read already; and the length of that text in bytes.
 Text data_text_of(std::string_view file_bytes);
 std::size_t data_text_length(std::string_view file_bytes);
 
-// Leading bytes 1 to 32 are skipped in the section and the key; an empty one gives empty text. A
-// value longer than 10239 bytes comes back cut to 10239, as the program has always read it.
-Text read_entry(const Text& section, const Text& key);
-// The same rules, over a document parsed already.
+// The same rules as DataFile::read_entry, over a document parsed already.
 Text read_entry_in(const profile::Document& document, const Text& section, const Text& key);
-
-// Each returns true when the file on disk holds the change afterwards. Section, key and value end at
-// their first zero byte, as they did when they were handed to the Windows profile functions.
-bool write_entry(const Text& section, const Text& key, const Text& value);
-bool delete_entry(const Text& section, const Text& key);
-bool delete_section(const Text& section);
 
 // Deletes the first remaining entry of each key, in one read and one atomic write. `removed[i]` tells
 // whether keys[i] was found and deleted; `written` whether the file reached the disk (true also when
@@ -48,11 +34,43 @@ struct RemovalResult {
     bool written = false;
     std::vector<bool> removed;
 };
-RemovalResult delete_entries(const Text& section, const TextList& keys);
 
-// Presence tests over a text read with read_data_text: the header occurs anywhere in it; and, for
+// Presence tests over a text read with read_text: the header occurs anywhere in it; and, for
 // the second, an "=" occurs at or after the header's position.
 bool section_present(const Text& text, const Text& name);
 bool section_present_with_entries(const Text& text, const Text& name);
+
+// The data file of one program folder: `<folder>/Data/URL.ini`. Every copy of this value names the
+// same file; nothing is read until asked.
+class DataFile {
+public:
+    // `program_folder` holds the "Data" folder; a trailing "/" is dropped.
+    explicit DataFile(Text program_folder);
+
+    const Text& folder_path() const { return folder_; } // <program folder>/Data
+    const Text& path() const { return path_; }          // <program folder>/Data/URL.ini
+
+    // Creates the Data folder when it is missing; true when it exists afterwards.
+    bool make_folder() const;
+
+    // The whole file as raw bytes, cut as data_text_of cuts them. The file is opened for reading
+    // only; a missing or unreadable one reads empty.
+    Text read_text() const;
+
+    // Leading bytes 1 to 32 are skipped in the section and the key; an empty one gives empty text. A
+    // value longer than 10239 bytes comes back cut to 10239, as the program has always read it.
+    Text read_entry(const Text& section, const Text& key) const;
+
+    // Each returns true when the file on disk holds the change afterwards. Section, key and value end
+    // at their first zero byte, as they did when they were handed to the Windows profile functions.
+    bool write_entry(const Text& section, const Text& key, const Text& value) const;
+    bool delete_entry(const Text& section, const Text& key) const;
+    bool delete_section(const Text& section) const;
+    RemovalResult delete_entries(const Text& section, const TextList& keys) const;
+
+private:
+    Text folder_;
+    Text path_;
+};
 
 } // namespace lorvane

@@ -32,8 +32,8 @@ TextList list_section_keys_in(std::string_view text, const Text& header) {
     return keys;
 }
 
-TextList list_section_keys(const Text& header) {
-    return list_section_keys_in(read_data_text(), header);
+TextList list_section_keys(const DataFile& file, const Text& header) {
+    return list_section_keys_in(file.read_text(), header);
 }
 
 } // namespace lorvane

@@ -5,9 +5,9 @@
 
 namespace lorvane {
 
-DataSnapshot DataSnapshot::load() {
+DataSnapshot DataSnapshot::load(const DataFile& file) {
     DataSnapshot snapshot;
-    Text bytes = profile::read_file(data_file_path()).value_or(Text());
+    Text bytes = profile::read_file(file.path()).value_or(Text());
     const std::size_t text_length = data_text_length(bytes);
     if (text_length < bytes.size()) {
         snapshot.cut_text_ = bytes.substr(0, text_length);

@@ -3,18 +3,20 @@
 // One read of the data file, for a user action that needs many entries: the history grows without
 // limit, so no action reads the file once per key.
 
-#include "platform/profile.h"
+#include "store/profile.h"
 #include "text/text.h"
 
 #include <optional>
 
 namespace lorvane {
 
+class DataFile;
+
 class DataSnapshot {
 public:
-    static DataSnapshot load(); // reads data_file_path() once
+    static DataSnapshot load(const DataFile& file); // reads the file once
 
-    // As read_data_text() gives it.
+    // As DataFile::read_text() gives it.
     const Text& text() const { return cut_text_ ? *cut_text_ : document_.bytes(); }
     TextList list_section_keys(const Text& header) const;
     Text read_entry(const Text& section, const Text& key) const; // same rules as read_entry()

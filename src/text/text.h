@@ -18,6 +18,17 @@ namespace lorvane {
 
 using Text = std::string;
 using TextList = std::vector<Text>;
+
+// Raw bytes as they came from the network: neither GBK nor UTF-8 until decoded. A type of its own,
+// so that a body is never taken for text by accident.
+struct Bytes {
+    std::string value;
+};
+
+// UTF-8 text, as the network and the desktop take it.
+struct Utf8 {
+    std::string value;
+};
 using Position = std::int64_t;
 
 // True when byte `c` starts a two-byte GBK character.

@@ -114,11 +114,11 @@ void append_utf8(std::string& out, char32_t code_point) {
 } // namespace web_detail
 
 Text decode_utf8_to_gbk(const Bytes& body) {
-    if (body.empty()) {
+    if (body.value.empty()) {
         return {};
     }
     // U+FFFD has no GBK form, so each undecodable sequence ends up as one "?".
-    return utf8_to_gbk(web_detail::valid_utf8_until_zero(body));
+    return utf8_to_gbk(web_detail::valid_utf8_until_zero(body.value));
 }
 
 } // namespace lorvane

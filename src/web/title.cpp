@@ -127,13 +127,13 @@ Text text_between(const Text& source, const Text& start_marker, const Text& end_
 }
 
 Text extract_page_title(const Bytes& body) {
-    const std::string page = web_detail::page_to_utf8(body);
+    const std::string page = web_detail::page_to_utf8(body.value);
     const std::string title = web_detail::decode_character_references(title_element(page));
     return utf8_to_gbk(fold_white_space(title));
 }
 
-Text fetch_page_title(const Text& address) {
-    return extract_page_title(fetch_page(address));
+Text fetch_page_title(const PageFetcher& fetch, const Text& address) {
+    return extract_page_title(fetch(address));
 }
 
 } // namespace lorvane

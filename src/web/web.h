@@ -4,17 +4,21 @@
 
 #include "text/text.h"
 
-#include <string>
+#include "platform/http.h"
+
+#include <functional>
 
 namespace lorvane {
-
-// A counted byte buffer: a page body exactly as received.
-using Bytes = std::string;
 
 // Blocking GET of an http or https address (also after redirects); the body of any response, up to
 // 16 MiB, what arrived before a failure part-way, or the empty buffer on any other failure. The
 // address is cut at its first "#"; an empty address fetches nothing.
-Bytes fetch_page(const Text& address);
+Bytes fetch_page(const Text& address, const HttpSettings& settings = {});
+
+// What the windows are given to fetch a page and to open an address in the browser: the real ones
+// are fetch_page and open_in_browser, tests give their own.
+using PageFetcher = std::function<Bytes(const Text& address)>;
+using BrowserOpener = std::function<void(const Text& address)>;
 
 // UTF-8 body to GBK text: invalid sequences become U+FFFD (then "?"), characters GBK lacks become
 // "?", and the text ends at the first zero.
@@ -34,7 +38,7 @@ Text text_between(const Text& source, const Text& start_marker, const Text& end_
 // the page has no closed title element.
 Text extract_page_title(const Bytes& body);
 
-// The title of the page at `address`, or empty text.
-Text fetch_page_title(const Text& address);
+// The title of the page at `address` as `fetch` gives it, or empty text.
+Text fetch_page_title(const PageFetcher& fetch, const Text& address);
 
 } // namespace lorvane

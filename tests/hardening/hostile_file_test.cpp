@@ -7,11 +7,11 @@
 
 #include "data_dir.h"
 
-#include "platform/check_list.h"
+#include "ui/kit/check_list.h"
 #include "platform/http.h"
-#include "platform/message_box.h"
+#include "ui/kit/message_box.h"
 #include "platform/shell.h"
-#include "platform/widget_text.h"
+#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/section_keys.h"
 #include "text/gbk.h"

@@ -1,6 +1,6 @@
 #include "hostile_files.h"
 
-#include "platform/widget_text.h"
+#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/section_keys.h"
 #include "text/gbk.h"

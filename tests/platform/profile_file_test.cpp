@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "store/profile.h"
 #include "platform/temp_folder.h"
 #include "text/hex_print.h"
 

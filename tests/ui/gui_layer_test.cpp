@@ -1,12 +1,12 @@
 // The thin layer over the widgets: the text crossing, the message-box seam, the check list and the
 // program's pictures.
 
-#include "platform/app_icon.h"
-#include "platform/check_list.h"
-#include "platform/message_box.h"
-#include "platform/widget_text.h"
+#include "ui/kit/app_icon.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/widget_text.h"
 #include "text/gbk.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -5,10 +5,10 @@
 #include "window_driving.h"
 
 #include "platform/http.h"
-#include "platform/widget_text.h"
+#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "text/gbk.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 
 #include <QAbstractItemView>

@@ -3,17 +3,14 @@
 
 #include "ui/history/history_window.h"
 
-#include "app/shared_lists.h"
-#include "platform/check_list.h"
-#include "platform/message_box.h"
-#include "platform/widget_text.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
-#include "ui/history/history_record.h"
-#include "ui/main/main_window.h"
+#include "store/history_record.h"
 
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <string_view>
@@ -36,22 +33,18 @@ constexpr std::string_view save_failed = "保存失败,请检查Data文件夹下
 
 void HistoryWindow::prepare_history_window() {
     // One read serves the presence test, the key listing and every record's value.
-    const DataSnapshot data = DataSnapshot::load();
+    const DataSnapshot data = DataSnapshot::load(services_.data);
     if (!section_present_with_entries(data.text(), history_section())) {
-        history_keys().clear();
+        history_keys_.clear();
         model_->clear();
         return;
     }
-    history_keys() = data.list_section_keys(section_header(history_section()));
+    history_keys_ = data.list_section_keys(section_header(history_section()));
     fill_history_list(data);
 }
 
-void HistoryWindow::fill_history_list() {
-    fill_history_list(DataSnapshot::load());
-}
-
 void HistoryWindow::fill_history_list(const DataSnapshot& data) {
-    const TextList& keys = history_keys();
+    const TextList& keys = history_keys_;
     std::vector<CheckListRow> rows;
     rows.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -65,13 +58,13 @@ void HistoryWindow::fill_history_list(const DataSnapshot& data) {
 
 void HistoryWindow::use_selected_record() {
     // Only a selected row counts; a tick mark is for removal.
-    const Text address = model_->cell(current_row(*历史记录超级列表框), address_column);
+    const Text address = model_->cell(current_row(*record_list), address_column);
     if (address.empty()) {
         MessageBox::information(gbk(nothing_selected_hint), gbk(nothing_selected_title));
         return;
     }
     // The address goes back as it was stored, "%7C" included: a browser reads it as "|".
-    main_.编辑框1->setPlainText(to_qstring(address));
+    emit addressChosen(to_qstring(address));
     // The window closes once this handler has returned.
     QTimer::singleShot(0, this, &QDialog::accept);
 }
@@ -82,7 +75,7 @@ void HistoryWindow::remove_ticked_records() {
     }
     // Each row carries its own key, so a line the file cannot delete (one without "=" lists as an
     // empty key) keeps its row and takes no other record with it.
-    const RemovalResult result = delete_entries(history_section(), model_->ticked_keys());
+    const RemovalResult result = services_.data.delete_entries(history_section(), model_->ticked_keys());
     if (!result.written) {
         MessageBox::information(gbk(save_failed));
         return;
@@ -90,7 +83,7 @@ void HistoryWindow::remove_ticked_records() {
     // The remaining rows keep their running numbers until the window opens again.
     model_->remove_ticked_rows(result.removed);
 
-    TextList& listed = history_keys();
+    TextList& listed = history_keys_;
     listed.clear();
     listed.reserve(static_cast<std::size_t>(model_->row_count()));
     for (int row = 0; row < model_->row_count(); ++row) {
@@ -102,12 +95,12 @@ void HistoryWindow::remove_all_records() {
     if (!MessageBox::warning(gbk(remove_all_question), gbk(remove_all_title))) {
         return;
     }
-    if (!delete_section(history_section())) {
+    if (!services_.data.delete_section(history_section())) {
         MessageBox::information(gbk(save_failed));
         return;
     }
     model_->clear();
-    history_keys().clear();
+    history_keys_.clear();
 }
 
 } // namespace lorvane

@@ -3,13 +3,14 @@
 
 #include "ui/history/history_window.h"
 
-#include "platform/check_list.h"
 #include "text/gbk.h"
-#include "ui/main/look.h"
-#include "ui/main/main_window.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/look.h"
 
 #include <QPushButton>
 #include <QTableView>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,10 +23,10 @@ namespace {
 // 8-pixel margin under them.
 constexpr QSize client_size{660, 408};
 
-constexpr QRect list_place{0, 0, 660, 360};
-constexpr QRect use_place{96, 368, 80, 32};
-constexpr QRect remove_ticked_place{288, 368, 80, 32};
-constexpr QRect remove_all_place{472, 368, 80, 32};
+constexpr QRect record_list_place{0, 0, 660, 360};
+constexpr QRect use_button_place{96, 368, 80, 32};
+constexpr QRect remove_ticked_button_place{288, 368, 80, 32};
+constexpr QRect remove_all_button_place{472, 368, 80, 32};
 
 constexpr int number_width = 50;
 constexpr int date_width = 150;
@@ -41,10 +42,10 @@ std::vector<CheckListColumn> history_columns() {
 
 } // namespace
 
-HistoryWindow::HistoryWindow(MainWindow& main)
-    : QDialog(&main), 历史记录超级列表框(new QTableView(this)), 使用选中项按钮(new QPushButton(this)),
-      删除勾选项按钮(new QPushButton(this)), 全部删除按钮(new QPushButton(this)), main_(main),
-      model_(new CheckListModel(history_columns(), this)) {
+HistoryWindow::HistoryWindow(Services services, QWidget& owner)
+    : QDialog(&owner), services_(std::move(services)), record_list(new QTableView(this)),
+      use_button(new QPushButton(this)), remove_ticked_button(new QPushButton(this)),
+      remove_all_button(new QPushButton(this)), model_(new CheckListModel(history_columns(), this)) {
     setWindowTitle(u"浏览历史记录"_s);
     set_up_dialog_frame(*this, client_size,
                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -56,30 +57,22 @@ HistoryWindow::HistoryWindow(MainWindow& main)
 HistoryWindow::~HistoryWindow() = default;
 
 void HistoryWindow::set_up_controls() {
-    历史记录超级列表框->setObjectName(u"历史记录超级列表框"_s);
-    历史记录超级列表框->setGeometry(list_place);
-    setup_check_list(*历史记录超级列表框, *model_);
+    record_list->setObjectName(u"历史记录超级列表框"_s);
+    record_list->setGeometry(record_list_place);
+    setup_check_list(*record_list, *model_);
     // Tab leaves the list for the buttons instead of stepping through its cells.
-    历史记录超级列表框->setTabKeyNavigation(false);
+    record_list->setTabKeyNavigation(false);
 
-    place_button(*使用选中项按钮, u"使用选中项按钮", use_place, u"使用选中项");
-    place_button(*删除勾选项按钮, u"删除勾选项按钮", remove_ticked_place, u"删除勾选项");
-    place_button(*全部删除按钮, u"全部删除按钮", remove_all_place, u"全部删除");
-    connect(使用选中项按钮, &QPushButton::clicked, this, &HistoryWindow::use_selected_record);
-    connect(删除勾选项按钮, &QPushButton::clicked, this, &HistoryWindow::remove_ticked_records);
-    connect(全部删除按钮, &QPushButton::clicked, this, &HistoryWindow::remove_all_records);
+    place_button(*use_button, u"使用选中项按钮", use_button_place, u"使用选中项");
+    place_button(*remove_ticked_button, u"删除勾选项按钮", remove_ticked_button_place, u"删除勾选项");
+    place_button(*remove_all_button, u"全部删除按钮", remove_all_button_place, u"全部删除");
+    connect(use_button, &QPushButton::clicked, this, &HistoryWindow::use_selected_record);
+    connect(remove_ticked_button, &QPushButton::clicked, this, &HistoryWindow::remove_ticked_records);
+    connect(remove_all_button, &QPushButton::clicked, this, &HistoryWindow::remove_all_records);
 
-    setTabOrder(历史记录超级列表框, 使用选中项按钮);
-    setTabOrder(使用选中项按钮, 删除勾选项按钮);
-    setTabOrder(删除勾选项按钮, 全部删除按钮);
-}
-
-void open_history_window(MainWindow& main) {
-    HistoryWindow window(main);
-    // Modal for the whole program, as every dialog of it is: the main window takes no input until
-    // the history window has closed.
-    window.setWindowModality(Qt::ApplicationModal);
-    window.exec();
+    setTabOrder(record_list, use_button);
+    setTabOrder(use_button, remove_ticked_button);
+    setTabOrder(remove_ticked_button, remove_all_button);
 }
 
 } // namespace lorvane

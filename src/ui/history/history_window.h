@@ -1,9 +1,12 @@
 #pragma once
 
 // The history window "浏览历史记录": the records that combine-and-open left in "历史记录", one row
-// each, with the buttons that put a record's address back into the main window and remove ticked or
-// all records. Its controls keep the names the program has always given them, as member names and
-// as object names.
+// each, with the buttons that hand a record's address on (addressChosen) and remove ticked or all
+// records. Each control's object name is the name the program has always given it
+// (历史记录超级列表框, 使用选中项按钮, ...).
+
+#include "text/text.h"
+#include "ui/kit/services.h"
 
 #include <QDialog>
 
@@ -14,7 +17,6 @@ namespace lorvane {
 
 class CheckListModel;
 class DataSnapshot;
-class MainWindow;
 
 class HistoryWindow : public QDialog {
     Q_OBJECT
@@ -22,20 +24,19 @@ class HistoryWindow : public QDialog {
 
 public:
     // Builds the controls and runs prepare_history_window(), so the list is filled before the window
-    // is shown. The window belongs to `main`, whose edit box a chosen record's address goes into.
-    explicit HistoryWindow(MainWindow& main);
+    // is shown. The window is a dialog of `owner`.
+    HistoryWindow(Services services, QWidget& owner);
     ~HistoryWindow() override;
 
     // The creation handler: lists the history when the file has a "[历史记录]" header with an "="
     // after it; otherwise the list stays empty.
     void prepare_history_window();
 
-    // Rebuilds the rows from history_keys() and one read of the data file.
-    void fill_history_list();
+    // Rebuilds the rows from listed_keys() and one read of the data file.
     void fill_history_list(const DataSnapshot& data);
 
-    // "使用选中项": the first selected row's address goes into the main window's 编辑框1 and the
-    // window closes once the handler has returned. No selected row, or an empty address, gets a hint.
+    // "使用选中项": the first selected row's address is handed on (addressChosen) and the window
+    // closes once the handler has returned. No selected row, or an empty address, gets a hint.
     void use_selected_record();
 
     // "删除勾选项": after the warning, the ticked rows' records leave the file in one write and their
@@ -48,20 +49,25 @@ public:
     // The rows on show, with their keys and tick marks.
     CheckListModel& records() const { return *model_; }
 
-    QTableView* const 历史记录超级列表框;
-    QPushButton* const 使用选中项按钮;
-    QPushButton* const 删除勾选项按钮;
-    QPushButton* const 全部删除按钮;
+    // The keys of "历史记录" as the window last listed them.
+    const TextList& listed_keys() const { return history_keys_; }
+
+signals:
+    // The user chose a record: its address, as it was stored ("%7C" included: a browser reads it as
+    // "|").
+    void addressChosen(const QString& address);
 
 private:
     void set_up_controls();
 
-    MainWindow& main_;
+    const Services services_;
+    TextList history_keys_;
+
+    QTableView* const record_list;
+    QPushButton* const use_button;
+    QPushButton* const remove_ticked_button;
+    QPushButton* const remove_all_button;
     CheckListModel* const model_;
 };
-
-// Builds the history window over `main`, runs it modally (the main window takes no input while it is
-// open) and returns when it has closed.
-void open_history_window(MainWindow& main);
 
 } // namespace lorvane

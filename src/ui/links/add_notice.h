@@ -23,9 +23,10 @@ public:
     // The creation handler: the timer runs from here, so the notice lasts 500 ms from its creation.
     void prepare_add_notice();
 
-    QLabel* const 标签1;
-    QPushButton* const 按钮1;
-    QTimer* const 时钟1;
+private:
+    QLabel* const message_label;
+    QPushButton* const ok_button;
+    QTimer* const close_timer;
 };
 
 // Shows the notice over `owner` and returns once it has closed. The notice is not modal itself: the

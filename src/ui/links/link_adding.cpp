@@ -4,10 +4,9 @@
 
 #include "ui/links/link_manager.h"
 
-#include "app/shared_lists.h"
-#include "platform/message_box.h"
-#include "platform/profile.h"
-#include "platform/widget_text.h"
+#include "ui/kit/message_box.h"
+#include "store/profile.h"
+#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
@@ -85,17 +84,13 @@ bool accept_link(const Text& name, const Text& address, const Text& text, bool c
     return false;
 }
 
-bool save_link(const Text& name, const Text& address) {
-    return write_entry(link_section(), name, address);
-}
-
 } // namespace
 
 void LinkManagerWindow::add_link(bool close_after) {
     // Exactly as typed: neither box is trimmed.
-    const Text name = from_qstring(编辑框1->text());
-    const Text address = from_qstring(编辑框2->text());
-    if (!accept_link(name, address, read_data_text(), close_after)) {
+    const Text name = from_qstring(name_edit->text());
+    const Text address = from_qstring(address_edit->text());
+    if (!accept_link(name, address, services_.data.read_text(), close_after)) {
         return;
     }
     if (!store_link(name, address)) {
@@ -108,16 +103,16 @@ void LinkManagerWindow::add_link(bool close_after) {
 }
 
 bool LinkManagerWindow::store_link(const Text& name, const Text& address) {
-    if (!save_link(name, address)) {
+    if (!services_.data.write_entry(link_section(), name, address)) {
         report_save_failure();
         return false;
     }
-    const DataSnapshot data = DataSnapshot::load();
-    link_names() = data.list_section_keys(section_header(link_section()));
+    const DataSnapshot data = DataSnapshot::load(services_.data);
+    relist_links(data);
     fill_link_list(data);
     // Clicks in the manager are handled during this wait; only the main window stays blocked.
     show_add_notice(*this);
-    refresh_main_selector();
+    emit linksChanged();
     return true;
 }
 

@@ -3,14 +3,12 @@
 
 #include "ui/links/link_manager.h"
 
-#include "app/shared_lists.h"
-#include "platform/check_list.h"
-#include "platform/widget_text.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
-#include "ui/main/look.h"
-#include "ui/main/main_window.h"
+#include "ui/kit/look.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -35,11 +33,11 @@ constexpr QRect name_label_place{8, 8, 64, 24};
 constexpr QRect name_edit_place{72, 8, 384, 24};
 constexpr QRect address_label_place{8, 56, 64, 24};
 constexpr QRect address_edit_place{72, 56, 384, 24};
-constexpr QRect add_place{16, 88, 96, 24};
-constexpr QRect add_more_place{128, 88, 96, 24};
-constexpr QRect remove_ticked_place{240, 88, 96, 24};
-constexpr QRect remove_all_place{352, 88, 96, 24};
-constexpr QRect list_place{8, 120, 456, 256};
+constexpr QRect add_button_place{16, 88, 96, 24};
+constexpr QRect add_more_button_place{128, 88, 96, 24};
+constexpr QRect remove_ticked_button_place{240, 88, 96, 24};
+constexpr QRect remove_all_button_place{352, 88, 96, 24};
+constexpr QRect link_list_place{8, 120, 456, 256};
 
 constexpr int number_column_width = 50;
 constexpr int name_column_width = 150;
@@ -71,11 +69,12 @@ protected:
 
 } // namespace
 
-LinkManagerWindow::LinkManagerWindow(MainWindow& main)
-    : QDialog(&main), 标签1(new QLabel(this)), 编辑框1(new QLineEdit(this)), 标签2(new QLabel(this)),
-      编辑框2(new QLineEdit(this)), 添加按钮(new QPushButton(this)), 连续添加按钮(new QPushButton(this)),
-      删除选中按钮(new QPushButton(this)), 全部清空按钮(new QPushButton(this)), 超级列表框1(new LinkListView(this)),
-      main_(main), model_(new CheckListModel(link_columns(), this)) {
+LinkManagerWindow::LinkManagerWindow(Services services, QWidget& owner)
+    : QDialog(&owner), services_(std::move(services)), name_label(new QLabel(this)), name_edit(new QLineEdit(this)),
+      address_label(new QLabel(this)), address_edit(new QLineEdit(this)), add_button(new QPushButton(this)),
+      add_more_button(new QPushButton(this)), remove_ticked_button(new QPushButton(this)),
+      remove_all_button(new QPushButton(this)), link_list(new LinkListView(this)),
+      model_(new CheckListModel(link_columns(), this)) {
     setObjectName(u"添加可选链接"_s);
     setWindowTitle(u"添加可选链接"_s);
     set_up_dialog_frame(*this, client_size,
@@ -89,58 +88,58 @@ LinkManagerWindow::LinkManagerWindow(MainWindow& main)
 LinkManagerWindow::~LinkManagerWindow() = default;
 
 void LinkManagerWindow::set_up_controls() {
-    place_label(*标签1, u"标签1", name_label_place, u"显示名称:");
-    编辑框1->setObjectName(u"编辑框1"_s);
-    编辑框1->setGeometry(name_edit_place);
-    place_label(*标签2, u"标签2", address_label_place, u"链接地址:");
-    编辑框2->setObjectName(u"编辑框2"_s);
-    编辑框2->setGeometry(address_edit_place);
+    place_label(*name_label, u"标签1", name_label_place, u"显示名称:");
+    name_edit->setObjectName(u"编辑框1"_s);
+    name_edit->setGeometry(name_edit_place);
+    place_label(*address_label, u"标签2", address_label_place, u"链接地址:");
+    address_edit->setObjectName(u"编辑框2"_s);
+    address_edit->setGeometry(address_edit_place);
 
-    place_button(*添加按钮, u"添加按钮", add_place, u"添加");
-    place_button(*连续添加按钮, u"连续添加按钮", add_more_place, u"连续添加");
-    place_button(*删除选中按钮, u"删除选中按钮", remove_ticked_place, u"删除选中");
-    place_button(*全部清空按钮, u"全部清空按钮", remove_all_place, u"全部清空");
-    connect(添加按钮, &QPushButton::clicked, this, [this] { add_link(true); });
-    connect(连续添加按钮, &QPushButton::clicked, this, [this] { add_link(false); });
-    connect(删除选中按钮, &QPushButton::clicked, this, &LinkManagerWindow::remove_ticked_links);
-    connect(全部清空按钮, &QPushButton::clicked, this, &LinkManagerWindow::remove_all_links);
+    place_button(*add_button, u"添加按钮", add_button_place, u"添加");
+    place_button(*add_more_button, u"连续添加按钮", add_more_button_place, u"连续添加");
+    place_button(*remove_ticked_button, u"删除选中按钮", remove_ticked_button_place, u"删除选中");
+    place_button(*remove_all_button, u"全部清空按钮", remove_all_button_place, u"全部清空");
+    connect(add_button, &QPushButton::clicked, this, [this] { add_link(true); });
+    connect(add_more_button, &QPushButton::clicked, this, [this] { add_link(false); });
+    connect(remove_ticked_button, &QPushButton::clicked, this, &LinkManagerWindow::remove_ticked_links);
+    connect(remove_all_button, &QPushButton::clicked, this, &LinkManagerWindow::remove_all_links);
 
-    超级列表框1->setObjectName(u"超级列表框1"_s);
-    超级列表框1->setGeometry(list_place);
-    setup_check_list(*超级列表框1, *model_);
+    link_list->setObjectName(u"超级列表框1"_s);
+    link_list->setGeometry(link_list_place);
+    setup_check_list(*link_list, *model_);
     // Tab leaves the list for the buttons instead of walking its cells.
-    超级列表框1->setTabKeyNavigation(false);
-    static_cast<LinkListView*>(超级列表框1)->on_left_click = [this] { copy_row_to_edit_boxes(); };
+    link_list->setTabKeyNavigation(false);
+    static_cast<LinkListView*>(link_list)->on_left_click = [this] { copy_row_to_edit_boxes(); };
 }
 
 void LinkManagerWindow::set_tab_order() {
-    QWidget* previous = 编辑框1;
-    for (QWidget* next : {static_cast<QWidget*>(编辑框2), static_cast<QWidget*>(超级列表框1),
-                          static_cast<QWidget*>(添加按钮), static_cast<QWidget*>(连续添加按钮),
-                          static_cast<QWidget*>(删除选中按钮), static_cast<QWidget*>(全部清空按钮)}) {
+    QWidget* previous = name_edit;
+    for (QWidget* next : {static_cast<QWidget*>(address_edit), static_cast<QWidget*>(link_list),
+                          static_cast<QWidget*>(add_button), static_cast<QWidget*>(add_more_button),
+                          static_cast<QWidget*>(remove_ticked_button), static_cast<QWidget*>(remove_all_button)}) {
         setTabOrder(previous, next);
         previous = next;
     }
 }
 
 void LinkManagerWindow::prepare_link_manager() {
-    const DataSnapshot data = DataSnapshot::load();
+    const DataSnapshot data = DataSnapshot::load(services_.data);
     // A header without any "=" after it has nothing to list; the list stays empty.
     if (!section_present_with_entries(data.text(), link_section())) {
         return;
     }
-    link_names() = data.list_section_keys(section_header(link_section()));
+    relist_links(data);
     fill_link_list(data);
 }
 
-void LinkManagerWindow::fill_link_list() {
-    fill_link_list(DataSnapshot::load());
+void LinkManagerWindow::relist_links(const DataSnapshot& data) {
+    link_names_ = data.list_section_keys(section_header(link_section()));
 }
 
 void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     // Every listed name gets its row, also after a name whose value is empty: otherwise one empty
     // address would hide every link, and with them the way to remove it.
-    const TextList& names = link_names();
+    const TextList& names = link_names_;
     std::vector<CheckListRow> rows;
     rows.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -152,23 +151,9 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
 }
 
 void LinkManagerWindow::copy_row_to_edit_boxes() {
-    const int row = current_row(*超级列表框1);
-    编辑框1->setText(to_qstring(model_->cell(row, name_column)));
-    编辑框2->setText(to_qstring(model_->cell(row, address_column)));
-}
-
-void LinkManagerWindow::refresh_main_selector() {
-    refresh_main_selector(DataSnapshot::load());
-}
-
-void LinkManagerWindow::refresh_main_selector(const DataSnapshot& data) {
-    main_.fill_link_selector(data);
-    main_.restore_link_selection(data);
-}
-
-void open_link_manager_window(MainWindow& main) {
-    LinkManagerWindow manager(main);
-    manager.exec();
+    const int row = current_row(*link_list);
+    name_edit->setText(to_qstring(model_->cell(row, name_column)));
+    address_edit->setText(to_qstring(model_->cell(row, address_column)));
 }
 
 } // namespace lorvane

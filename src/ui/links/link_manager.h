@@ -1,11 +1,12 @@
 #pragma once
 
 // The link manager "添加可选链接": the stored combination links in a list with check boxes, two edit
-// boxes to add one, and the buttons that add and remove them. It opens modally from the main window
-// and refreshes the main window's selector after every change. Its controls keep the names the
-// program has always given them, as member names and as object names.
+// boxes to add one, and the buttons that add and remove them. It announces every change of the stored
+// links (linksChanged), so that whoever shows them can show them again. Each control's object name is
+// the name the program has always given it (编辑框1, 超级列表框1, ...).
 
 #include "text/text.h"
+#include "ui/kit/services.h"
 
 #include <QDialog>
 
@@ -18,7 +19,6 @@ namespace lorvane {
 
 class CheckListModel;
 class DataSnapshot;
-class MainWindow;
 
 class LinkManagerWindow : public QDialog {
     Q_OBJECT
@@ -26,15 +26,18 @@ class LinkManagerWindow : public QDialog {
 
 public:
     // Builds the controls and runs prepare_link_manager(), so the list is filled before it is shown.
-    explicit LinkManagerWindow(MainWindow& main);
+    // The window is a dialog of `owner`.
+    LinkManagerWindow(Services services, QWidget& owner);
     ~LinkManagerWindow() override;
 
     // The creation handler: lists the links when the file has a link section with entries.
     void prepare_link_manager();
 
-    // Rebuilds the rows from link_names() and the values in the data file; each row keeps its key.
-    void fill_link_list();
+    // Rebuilds the rows from listed_names() and the values in the data file; each row keeps its key.
     void fill_link_list(const DataSnapshot& data);
+
+    // The keys of "可选组合链接" as the manager last listed them.
+    const TextList& listed_names() const { return link_names_; }
 
     // A left click anywhere in the list: the first selected row's name and address into the edit
     // boxes, both emptied when no row is selected.
@@ -50,15 +53,9 @@ public:
 
     CheckListModel& list_model() const { return *model_; }
 
-    QLabel* const 标签1;
-    QLineEdit* const 编辑框1;
-    QLabel* const 标签2;
-    QLineEdit* const 编辑框2;
-    QPushButton* const 添加按钮;
-    QPushButton* const 连续添加按钮;
-    QPushButton* const 删除选中按钮;
-    QPushButton* const 全部清空按钮;
-    QTableView* const 超级列表框1;
+signals:
+    // The stored links changed (added or removed), or a change was tried and failed.
+    void linksChanged();
 
 private:
     void set_up_controls();
@@ -67,16 +64,22 @@ private:
     bool store_link(const Text& name, const Text& address);
     // The box that tells a write to the data file failed.
     static void report_save_failure();
-    // The main window's selector shows the links now stored, at the remembered index.
-    void refresh_main_selector();
-    void refresh_main_selector(const DataSnapshot& data);
+    // The listing follows the file after a change.
+    void relist_links(const DataSnapshot& data);
 
-    MainWindow& main_;
+    const Services services_;
+    TextList link_names_;
+
+    QLabel* const name_label;
+    QLineEdit* const name_edit;
+    QLabel* const address_label;
+    QLineEdit* const address_edit;
+    QPushButton* const add_button;
+    QPushButton* const add_more_button;
+    QPushButton* const remove_ticked_button;
+    QPushButton* const remove_all_button;
+    QTableView* const link_list;
     CheckListModel* const model_;
 };
-
-// The click on "默认链接设置": builds the link manager over `main`, runs it modally (the main window
-// takes no input meanwhile) and returns when it has closed.
-void open_link_manager_window(MainWindow& main);
 
 } // namespace lorvane

@@ -3,13 +3,13 @@
 
 #include "ui/main/main_window.h"
 
-#include "platform/run_dir.h"
-#include "platform/widget_text.h"
+#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/snapshot.h"
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QStringList>
 
 #include <algorithm>
@@ -23,8 +23,8 @@ constexpr int stored_name_role = Qt::UserRole;
 } // namespace
 
 void MainWindow::prepare_main_window() {
-    make_directory(data_folder_path());
-    const DataSnapshot data = DataSnapshot::load();
+    services_.data.make_folder();
+    const DataSnapshot data = DataSnapshot::load(services_.data);
     if (section_present(data.text(), link_section())) {
         fill_link_selector(data);
     }
@@ -32,8 +32,14 @@ void MainWindow::prepare_main_window() {
     show_announcement();
 }
 
-void MainWindow::fill_link_selector() {
-    fill_link_selector(DataSnapshot::load());
+void MainWindow::refresh_link_selector() {
+    const DataSnapshot data = DataSnapshot::load(services_.data);
+    fill_link_selector(data);
+    restore_link_selection(data);
+}
+
+void MainWindow::set_pasted_address(const QString& address) {
+    address_edit->setPlainText(address);
 }
 
 void MainWindow::fill_link_selector(const DataSnapshot& data) {
@@ -43,40 +49,36 @@ void MainWindow::fill_link_selector(const DataSnapshot& data) {
     for (const Text& name : names) {
         items.append(to_qstring(name));
     }
-    组合框1->clear();
-    组合框1->addItems(items);
+    link_selector->clear();
+    link_selector->addItems(items);
     // Each item keeps its key's bytes, so a name that is not valid GBK still finds its entry.
-    for (int i = 0; i < 组合框1->count(); ++i) {
-        组合框1->setItemData(i, QByteArray::fromStdString(names[static_cast<std::size_t>(i)]), stored_name_role);
+    for (int i = 0; i < link_selector->count(); ++i) {
+        link_selector->setItemData(i, QByteArray::fromStdString(names[static_cast<std::size_t>(i)]), stored_name_role);
     }
     // Filling an empty box makes the toolkit select the first item; the selector starts with none.
-    组合框1->setCurrentIndex(-1);
-}
-
-void MainWindow::restore_link_selection() {
-    restore_link_selection(DataSnapshot::load());
+    link_selector->setCurrentIndex(-1);
 }
 
 void MainWindow::restore_link_selection(const DataSnapshot& data) {
     const Text stored = data.read_entry(selector_section(), selector_key());
-    const std::int64_t count = 组合框1->count();
+    const std::int64_t count = link_selector->count();
     std::int64_t index = 0;
     if (!stored.empty() && parse_integer(stored) <= count) {
         index = parse_integer(stored);
     }
-    组合框1->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(index, -1, count - 1)));
+    link_selector->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(index, -1, count - 1)));
 }
 
 Text MainWindow::chosen_link_name() const {
-    const int index = 组合框1->currentIndex();
+    const int index = link_selector->currentIndex();
     if (index < 0) {
         return {};
     }
-    return 组合框1->itemData(index, stored_name_role).toByteArray().toStdString();
+    return link_selector->itemData(index, stored_name_role).toByteArray().toStdString();
 }
 
 void MainWindow::save_link_selection() {
-    write_entry(selector_section(), selector_key(), format_integer(组合框1->currentIndex()));
+    services_.data.write_entry(selector_section(), selector_key(), format_integer(link_selector->currentIndex()));
 }
 
 } // namespace lorvane

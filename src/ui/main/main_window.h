@@ -1,14 +1,15 @@
 #pragma once
 
 // The main window: the address to combine, the link selector, the shortcut grid, the toolbar button
-// of the history and the announcement strip. Its controls keep the names the program has always
-// given them, as member names and as object names.
+// of the history and the announcement strip. Each control's object name is the name the program has
+// always given it (编辑框1, 组合框1, ...); tests find the controls by those names.
 
 #include "text/text.h"
+#include "ui/kit/services.h"
 
 #include <QWidget>
 
-#include <functional>
+#include <array>
 
 class QAction;
 class QComboBox;
@@ -28,7 +29,7 @@ class MainWindow : public QWidget {
 
 public:
     // Builds the controls and runs prepare_main_window(), so the window is ready before it is shown.
-    explicit MainWindow(QWidget* parent = nullptr);
+    explicit MainWindow(Services services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The creation handler: makes the data folder, fills the selector when the file has links,
@@ -36,11 +37,9 @@ public:
     void prepare_main_window();
 
     // Empties 组合框1 and adds the keys of "可选组合链接" in file order; no item is selected after.
-    void fill_link_selector();
     void fill_link_selector(const DataSnapshot& data);
 
     // Selects the item whose index "组合框配置" remembers, clamped to the items there are.
-    void restore_link_selection();
     void restore_link_selection(const DataSnapshot& data);
 
     // The user picked an item: remember its index. Selections made by code do not come here.
@@ -55,32 +54,17 @@ public:
     // A tick of 时钟1: the strip one pixel to the left, back at the right once it has passed.
     void move_marquee();
 
-    // Run by a click on 组合打开按钮1 ("默认链接设置") and by the toolbar's button; until they are set
-    // (connect_dialogs) the clicks do nothing.
-    std::function<void()> open_link_manager;
-    std::function<void()> open_history;
+public slots:
+    // The stored links changed: the selector shows them again, at the remembered index.
+    void refresh_link_selector();
+    // An address chosen elsewhere (a history record) replaces the text of 编辑框1.
+    void set_pasted_address(const QString& address);
 
-    QLabel* const 标签1;
-    QToolBar* const 工具条_网页;
-    QAction* const browse_action; // the toolbar's only button (index 0): the history window
-    QPlainTextEdit* const 编辑框1;
-    QPushButton* const 组合打开按钮;
-    QPushButton* const 组合打开按钮1;
-    QLabel* const 标签2;
-    QLabel* const 标签4;
-    QComboBox* const 组合框1;
-    QPushButton* const 奇艺按钮1;
-    QPushButton* const 腾讯按钮2;
-    QPushButton* const 优酷按钮3;
-    QPushButton* const 搜狐按钮4;
-    QPushButton* const PPTV按钮5;
-    QPushButton* const 芒果按钮6;
-    QPushButton* const 乐视按钮7;
-    QPushButton* const 土豆按钮8;
-    QPushButton* const M1905按钮9;
-    QPushButton* const 监控安防按钮10;
-    QLabel* const 透明标签1;
-    QTimer* const 时钟1;
+signals:
+    // "默认链接设置" was clicked: the link manager is wanted.
+    void linkManagerRequested();
+    // The toolbar's button was clicked: the history window is wanted.
+    void historyRequested();
 
 private:
     // The stored name of the selector's current item, byte for byte; empty when none is selected.
@@ -92,10 +76,21 @@ private:
     void set_up_shortcut_grid();
     void set_up_marquee();
     void set_tab_order();
-};
 
-// Ties the main window's two dialog buttons to the link manager and the history window, each run
-// modally. The program start does this; a main window built alone opens no dialog.
-void connect_dialogs(MainWindow& main);
+    const Services services_;
+
+    QLabel* const address_label;
+    QToolBar* const history_toolbar;
+    QAction* const browse_action; // the toolbar's only button (index 0): the history window
+    QPlainTextEdit* const address_edit;
+    QPushButton* const combine_button;
+    QPushButton* const link_manager_button;
+    QLabel* const shortcuts_label;
+    QLabel* const selector_label;
+    QComboBox* const link_selector;
+    std::array<QPushButton*, 10> shortcut_buttons{}; // in the order of site_shortcuts()
+    QLabel* const marquee_label;
+    QTimer* const marquee_timer;
+};
 
 } // namespace lorvane

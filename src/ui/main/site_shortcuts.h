@@ -1,8 +1,7 @@
 #pragma once
 
-// The ten shortcut buttons of the main window and the addresses they open, and the host of the
-// program's own server, which serves the announcement and the 监控安防 page. Every fixed address of
-// the main window is here.
+// The ten shortcut buttons of the main window and the addresses they open. Every fixed address of the
+// main window is here or in the services (the announcement server).
 
 #include "text/text.h"
 
@@ -10,20 +9,9 @@
 
 #include <array>
 
-class QPushButton;
-
 namespace lorvane {
 
-class MainWindow;
-
-// Chosen when the program is built (CMake cache variable LORVANE_ANNOUNCEMENT_HOST).
-const Text& announcement_host();
-
-// "https://<announcement host>:442/": the scheme and the port are fixed, only the host is chosen.
-Text announcement_server_root();
-
 struct SiteShortcut {
-    QPushButton* const MainWindow::*button;
     QStringView name; // object name
     QStringView caption;
     Text address; // handed to the browser as it stands

@@ -6,8 +6,8 @@
 #include "data_dir.h"
 #include "window_driving.h"
 
-#include "platform/check_list.h"
-#include "platform/widget_text.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/widget_text.h"
 #include "text/gbk.h"
 #include "ui/history/history_window.h"
 

@@ -4,9 +4,9 @@
 #include "history_support.h"
 
 #include "app/shared_lists.h"
-#include "platform/message_box.h"
+#include "ui/kit/message_box.h"
 #include "store/data_file.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 
 #include <QComboBox>

@@ -6,7 +6,7 @@
 
 #include "app/shared_lists.h"
 #include "store/data_file.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 
 #include <QComboBox>

@@ -4,10 +4,10 @@
 // message boxes as readable text, and a guard that answers whatever modal window a test did not
 // expect, so that a fault shows as a failed comparison instead of a test that hangs.
 
-#include "platform/check_list.h"
+#include "ui/kit/check_list.h"
 #include "platform/http.h"
-#include "platform/message_box.h"
-#include "platform/widget_text.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/widget_text.h"
 #include "text/gbk.h"
 #include "ui/links/add_notice.h"
 #include "ui/links/link_manager.h"

@@ -6,7 +6,7 @@
 
 #include "platform/http.h"
 #include "platform/run_dir.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 #include "ui/main/marquee.h"
 

@@ -7,13 +7,13 @@
 #include "main_test_support.h"
 
 #include "platform/http.h"
-#include "platform/message_box.h"
-#include "platform/widget_text.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/section_keys.h"
 #include "text/gbk.h"
 #include "ui/main/combine.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 #include "ui/main/marquee.h"
 

@@ -5,12 +5,12 @@
 #include "local_servers.h"
 #include "main_test_support.h"
 
-#include "platform/check_list.h"
-#include "platform/message_box.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/message_box.h"
 #include "text/gbk.h"
 #include "ui/history/history_window.h"
 #include "ui/links/link_manager.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 #include "ui/main/marquee.h"
 

@@ -6,9 +6,9 @@
 #include "main_test_support.h"
 
 #include "platform/http.h"
-#include "platform/widget_text.h"
+#include "ui/kit/widget_text.h"
 #include "text/gbk.h"
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 #include "ui/main/marquee.h"
 

@@ -1,4 +1,4 @@
-#include "platform/widget_text.h"
+#include "ui/kit/widget_text.h"
 
 #include "text/gbk.h"
 

@@ -1,7 +1,7 @@
 // The profile facility's side that touches the disk: reading a file whole, replacing it
 // atomically, and the lock that serialises the copies of the program.
 
-#include "platform/profile.h"
+#include "store/profile.h"
 
 #include <algorithm>
 #include <array>

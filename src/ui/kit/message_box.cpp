@@ -1,6 +1,6 @@
-#include "platform/message_box.h"
+#include "ui/kit/message_box.h"
 
-#include "platform/widget_text.h"
+#include "ui/kit/widget_text.h"
 #include "text/gbk.h"
 
 #include <QMessageBox>
@@ -18,9 +18,9 @@ std::optional<MessageBox::Answer>& next_answer() {
     return answer;
 }
 
-std::vector<MessageBox::Record>& records() {
-    static std::vector<MessageBox::Record> log;
-    return log;
+MessageBox::Recorder*& recorder() {
+    static MessageBox::Recorder* current = nullptr;
+    return current;
 }
 
 QMessageBox::Icon icon_of(MessageBox::Kind kind) {
@@ -35,10 +35,24 @@ QMessageBox::Icon icon_of(MessageBox::Kind kind) {
     return QMessageBox::NoIcon;
 }
 
+} // namespace
+
+MessageBox::Recorder::Recorder() {
+    recorder() = this;
+}
+
+MessageBox::Recorder::~Recorder() {
+    if (recorder() == this) {
+        recorder() = nullptr;
+    }
+}
+
 // Shows the box, or takes the answer a test has set, and tells whether OK was chosen.
-bool ask(MessageBox::Kind kind, const Text& text, const Text& title) {
+bool MessageBox::ask(Kind kind, const Text& text, const Text& title) {
     const Text& shown_title = title.empty() ? MessageBox::default_title() : title;
-    records().push_back({kind, text, shown_title});
+    if (Recorder* log = recorder()) {
+        log->boxes_.push_back({kind, text, shown_title});
+    }
 
     if (const std::optional<MessageBox::Answer> answer = std::exchange(next_answer(), std::nullopt)) {
         return *answer == MessageBox::Ok;
@@ -59,8 +73,6 @@ bool ask(MessageBox::Kind kind, const Text& text, const Text& title) {
     return box.exec() == QMessageBox::Ok;
 }
 
-} // namespace
-
 void MessageBox::information(const Text& text, const Text& title) {
     ask(Kind::information, text, title);
 }
@@ -80,14 +92,6 @@ const Text& MessageBox::default_title() {
 
 void MessageBox::setNextAnswer(Answer answer) {
     next_answer() = answer;
-}
-
-const std::vector<MessageBox::Record>& MessageBox::log() {
-    return records();
-}
-
-void MessageBox::clearLog() {
-    records().clear();
 }
 
 } // namespace lorvane

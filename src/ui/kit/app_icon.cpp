@@ -1,4 +1,4 @@
-#include "platform/app_icon.h"
+#include "ui/kit/app_icon.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -4,7 +4,8 @@
 // the whole program; only OK confirms, while Cancel, Esc and the close box abandon.
 //
 // Tests answer the next box through setNextAnswer: that box is then not shown, and the answer is
-// used once. Every box asked for, shown or answered, is written to a log that tests read.
+// used once. While a MessageBox::Recorder lives, every box asked for, shown or answered, is written
+// to it; without one nothing is kept.
 
 #include "text/text.h"
 
@@ -34,8 +35,25 @@ public:
     static const Text& default_title();
 
     static void setNextAnswer(Answer answer);
-    static const std::vector<Record>& log();
-    static void clearLog();
+
+    // Records the boxes asked for while it lives. One at a time.
+    class Recorder {
+    public:
+        Recorder();
+        ~Recorder();
+        Recorder(const Recorder&) = delete;
+        Recorder& operator=(const Recorder&) = delete;
+
+        const std::vector<Record>& boxes() const { return boxes_; }
+        void clear() { boxes_.clear(); }
+
+    private:
+        friend class MessageBox;
+        std::vector<Record> boxes_;
+    };
+
+private:
+    static bool ask(Kind kind, const Text& text, const Text& title);
 };
 
 } // namespace lorvane

@@ -1,4 +1,6 @@
-#include "ui/history/history_record.h"
+#include "store/history_record.h"
+
+#include "store/data_file.h"
 
 #include <optional>
 
@@ -26,6 +28,18 @@ std::optional<std::size_t> last_bar(const Text& value) {
 }
 
 } // namespace
+
+Text history_value(const Text& title, const Text& address) {
+    Text value = title;
+    if (last_character_cut(value)) {
+        value.pop_back();
+    }
+    return value + "|" + replace_all(address, "|", "%7C");
+}
+
+bool record_history(const DataFile& file, const Text& stamp, const Text& title, const Text& address) {
+    return file.write_entry(history_section(), stamp, history_value(title, address));
+}
 
 HistoryRecord history_record(const Text& key, const Text& value) {
     const std::optional<std::size_t> bar = last_bar(value);

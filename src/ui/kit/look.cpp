@@ -1,6 +1,6 @@
-#include "ui/main/look.h"
+#include "ui/kit/look.h"
 
-#include "platform/app_icon.h"
+#include "ui/kit/app_icon.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 // The profile facility's documents: finding sections and keys in a file's bytes and changing them
 // line by line. profile_file.cpp reads and writes the files.
 
-#include "platform/profile.h"
+#include "store/profile.h"
 
 #include <utility>
 

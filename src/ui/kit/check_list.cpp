@@ -1,6 +1,6 @@
-#include "platform/check_list.h"
+#include "ui/kit/check_list.h"
 
-#include "platform/widget_text.h"
+#include "ui/kit/widget_text.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

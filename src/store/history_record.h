@@ -1,0 +1,27 @@
+#pragma once
+
+// The value format of "历史记录", writer and reader side by side: title "|" address.
+
+#include "store/records.h"
+#include "text/text.h"
+
+namespace lorvane {
+
+class DataFile;
+
+// The value written for an opening. Page titles often hold "|" ("片名 | 站点"), so each "|" of the
+// address is written as "%7C", which a browser takes for the same address, and the reader splits the
+// value at its last "|". A title cut inside a two-byte character loses its lead byte, which would
+// otherwise take the "|" as its second byte.
+Text history_value(const Text& title, const Text& address);
+
+// Writes the record `stamp` = history_value(title, address) into "历史记录"; a record of the same
+// second is replaced. True when the record reached the file.
+bool record_history(const DataFile& file, const Text& stamp, const Text& title, const Text& address);
+
+// The record as the history window shows it: the title is everything before the value's last "|",
+// the address everything after. A value without "|" (a record cut short by a line break, an empty
+// value) is all address.
+HistoryRecord history_record(const Text& key, const Text& value);
+
+} // namespace lorvane

@@ -1,0 +1,39 @@
+#include "ui/kit/services.h"
+
+#include "platform/clock.h"
+
+#include <string_view>
+
+namespace lorvane {
+
+namespace {
+
+#ifndef LORVANE_ANNOUNCEMENT_HOST
+#error "LORVANE_ANNOUNCEMENT_HOST must name the announcement server's host"
+#endif
+constexpr std::string_view announcement_host = LORVANE_ANNOUNCEMENT_HOST;
+constexpr std::string_view server_scheme = "https://";
+constexpr std::string_view server_port = ":442";
+constexpr std::string_view announcement_path = "rjsm.php";
+
+} // namespace
+
+Text announcement_server_root() {
+    return Text(server_scheme) + Text(announcement_host) + Text(server_port) + "/";
+}
+
+Text announcement_endpoint() {
+    return announcement_server_root() + Text(announcement_path);
+}
+
+Services real_services(const Text& program_folder) {
+    return Services{
+        .data = DataFile(program_folder),
+        .clock = [] { return current_time(); },
+        .fetch = [](const Text& address) { return fetch_page(address); },
+        .open_browser = [](const Text& address) { open_in_browser(address); },
+        .announcement_endpoint = announcement_endpoint(),
+    };
+}
+
+} // namespace lorvane

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the windows are given at construction to reach the world: the data file of the program's
+// folder, the clock, the page fetcher and the browser hand-off. The program makes the real ones
+// (real_services), tests make their own, so no window reaches for a global.
+
+#include "store/data_file.h"
+#include "text/text.h"
+#include "web/web.h"
+
+#include <ctime>
+#include <functional>
+
+namespace lorvane {
+
+struct Services {
+    DataFile data;
+    std::function<std::time_t()> clock;
+    PageFetcher fetch;
+    BrowserOpener open_browser;
+    // Where the main window fetches its announcement.
+    Text announcement_endpoint;
+};
+
+// "https://<announcement host>:442/": the scheme and the port are fixed, only the host is chosen when
+// the program is built (CMake cache variable LORVANE_ANNOUNCEMENT_HOST).
+Text announcement_server_root();
+// announcement_server_root() + "rjsm.php".
+Text announcement_endpoint();
+
+// The system clock, the real HTTP client, xdg-open and the program's own announcement server, over
+// the data file of `program_folder`.
+Services real_services(const Text& program_folder);
+
+} // namespace lorvane
