@@ -1,27 +1,50 @@
 #pragma once
 
-// A program folder of its own for each GUI test: run_dir points into a fresh temporary folder, and
-// the data file is written there byte for byte, so a test shows exactly the file it reads.
+// A program folder of its own for each GUI test: a fresh temporary folder whose data file is written
+// byte for byte, so a test shows exactly the file it reads, and the services the windows are given
+// over it. Those services reach nothing outside the test: no fetch leaves the process unless a test
+// gives its own fetcher, the browser is never asked, and the clock stands still.
 
-#include "platform/run_dir.h"
+#include "store/data_file.h"
 #include "text/text.h"
+#include "ui/kit/services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 namespace lorvane::test {
+
+// 17 June 2020, 9:05:03 UTC: its record key is "2020年6月17日9时5分3秒" when the local zone is UTC.
+inline constexpr std::time_t fixed_moment = 1592384703;
 
 class DataDir {
 public:
-    DataDir() { set_run_dir_for_tests(QFile::encodeName(dir_.path()).toStdString()); }
-    ~DataDir() { set_run_dir_for_tests({}); }
+    DataDir() = default;
     DataDir(const DataDir&) = delete;
     DataDir& operator=(const DataDir&) = delete;
 
     bool valid() const { return dir_.isValid(); }
+    Text folder() const { return QFile::encodeName(dir_.path()).toStdString(); }
     QString data_folder() const { return dir_.filePath(QStringLiteral("Data")); }
     QString data_file() const { return dir_.filePath(QStringLiteral("Data/URL.ini")); }
+
+    // The data file of this folder, as the store sees it.
+    DataFile data() const { return DataFile(folder()); }
+
+    // Services over this folder: every fetch answers nothing at once, the browser hand-off does
+    // nothing, and the clock stands at fixed_moment. Tests replace what they look at.
+    Services services() const {
+        return Services{
+            .data = data(),
+            .clock = [] { return fixed_moment; },
+            .fetch = [](const Text&) { return Bytes{}; },
+            .open_browser = [](const Text&) {},
+            .announcement_endpoint = {},
+        };
+    }
 
     // Writes Data/URL.ini with exactly these bytes, making the folder first.
     bool write_data_file(const Text& bytes) const {

@@ -1,14 +1,14 @@
 #pragma once
 
-// What the main window's tests share: the browser recorder, a fixed clock in a fixed time zone, a
+// What the main window's tests share: the browser recorder, the local time zone fixed at UTC, a
 // watchdog for modal windows, GBK bytes as QByteArray, and clicks delivered as the window system
 // delivers them.
 
+#include "data_dir.h"
 #include "window_driving.h"
 
-#include "platform/clock.h"
-#include "platform/shell.h"
 #include "text/text.h"
+#include "web/web.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -22,6 +22,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lorvane::test {
@@ -30,20 +31,22 @@ inline QByteArray bytes(const Text& text) {
     return QByteArray::fromStdString(text);
 }
 
-// Every address handed to the browser while it lives, in order; the desktop is not asked.
+// Records every address handed to the browser by the opener it gives out, in order; the desktop is
+// not asked. It must outlive the windows given its opener.
 class BrowserRecorder {
 public:
-    BrowserRecorder() {
-        set_browser_opener_for_tests([this](const Text& address) {
+    BrowserRecorder() = default;
+    BrowserRecorder(const BrowserRecorder&) = delete;
+    BrowserRecorder& operator=(const BrowserRecorder&) = delete;
+
+    BrowserOpener opener() {
+        return [this](const Text& address) {
             opened_.append(bytes(address));
             if (on_open_) {
                 on_open_();
             }
-        });
+        };
     }
-    ~BrowserRecorder() { set_browser_opener_for_tests({}); }
-    BrowserRecorder(const BrowserRecorder&) = delete;
-    BrowserRecorder& operator=(const BrowserRecorder&) = delete;
 
     const QByteArrayList& opened() const { return opened_; }
     // Called after each recorded opening.
@@ -54,20 +57,29 @@ private:
     std::function<void()> on_open_;
 };
 
-// 17 June 2020, 9:05:03 UTC: its record key is "2020年6月17日9时5分3秒" when the local zone is UTC.
-inline constexpr std::time_t fixed_moment = 1592384703;
-
-// The local time zone is UTC and the clock stands at `moment` while this lives.
-class FixedClock {
+// The local time zone is UTC while this lives; the zone the process had comes back after.
+class UtcZone {
 public:
-    explicit FixedClock(std::time_t moment = fixed_moment) {
+    UtcZone() {
+        if (const char* zone = std::getenv("TZ")) {
+            saved_ = zone;
+        }
         setenv("TZ", "UTC", 1);
         tzset();
-        set_clock_for_tests([moment] { return moment; });
     }
-    ~FixedClock() { set_clock_for_tests({}); }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
+    ~UtcZone() {
+        if (saved_) {
+            setenv("TZ", saved_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    UtcZone(const UtcZone&) = delete;
+    UtcZone& operator=(const UtcZone&) = delete;
+
+private:
+    std::optional<std::string> saved_;
 };
 
 // A modal run that a failing check left open would hang the test: whatever modal window is still up
