@@ -51,8 +51,8 @@ std::optional<std::vector<char32_t>> code_points(std::string_view s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace lorvane;
-    const Bytes body(reinterpret_cast<const char*>(data), size);
-    const Text text = decode_utf8_to_gbk(body);
+    const std::string body(reinterpret_cast<const char*>(data), size);
+    const Text text = decode_utf8_to_gbk(Bytes{body});
 
     FUZZ_CHECK(text.find('\0') == Text::npos);
     FUZZ_CHECK(fuzz::ref::valid_cp936(text));

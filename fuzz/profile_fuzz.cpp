@@ -11,8 +11,8 @@
 
 #include "fuzz_support.h"
 
-#include "store/profile.h"
 #include "store/data_file.h"
+#include "store/profile.h"
 #include "store/section_keys.h"
 
 #include <algorithm>

@@ -55,14 +55,14 @@ std::string between_ref(const std::string& source, const std::string& start_mark
     return source.substr(c, q - c);
 }
 
-void check_title(const Bytes& body) {
-    const Text title = extract_page_title(body);
+void check_title(const std::string& body) {
+    const Text title = extract_page_title(Bytes{body});
     FUZZ_CHECK(title.find('\0') == Text::npos);
     FUZZ_CHECK(ref::valid_cp936(title));
     FUZZ_CHECK(title.find_first_of("\r\n\t\f") == Text::npos);
     FUZZ_CHECK(title.find("  ") == Text::npos);
     FUZZ_CHECK(title.empty() || (title.front() != ' ' && title.back() != ' '));
-    if (body.find('<') == Bytes::npos) {
+    if (body.find('<') == std::string::npos) {
         FUZZ_CHECK(title.empty());
     }
 }

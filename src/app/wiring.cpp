@@ -9,8 +9,7 @@ namespace lorvane {
 void connect_windows(MainWindow& main, const Services& services) {
     QObject::connect(&main, &MainWindow::linkManagerRequested, &main,
                      [&main, services] { open_link_manager(main, services); });
-    QObject::connect(&main, &MainWindow::historyRequested, &main,
-                     [&main, services] { open_history(main, services); });
+    QObject::connect(&main, &MainWindow::historyRequested, &main, [&main, services] { open_history(main, services); });
 }
 
 void open_link_manager(MainWindow& main, const Services& services) {

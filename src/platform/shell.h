@@ -5,7 +5,6 @@
 
 #include "text/text.h"
 
-
 namespace lorvane {
 
 // Starts `xdg-open` with `address` as its one and only argument, directly and never through a

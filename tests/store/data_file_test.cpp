@@ -17,13 +17,10 @@ const Text links_header = gbk("[可选组合链接]");
 const Text selector_header = gbk("[组合框配置]");
 const Text history_header = gbk("[历史记录]");
 
-TEST(DataFilePath, isRebuiltFromTheProgramsDirectoryOnEveryCall) {
-    set_run_dir_for_tests("/tmp/one");
-    EXPECT_EQ(data_folder_path(), "/tmp/one/Data");
-    EXPECT_EQ(data_file_path(), "/tmp/one/Data/URL.ini");
-    set_run_dir_for_tests("/tmp/two/");
-    EXPECT_EQ(data_file_path(), "/tmp/two/Data/URL.ini");
-    set_run_dir_for_tests({});
+TEST(DataFilePath, programFolder_holdsDataAndUrlIni) {
+    EXPECT_EQ(lorvane::DataFile("/tmp/one").folder_path(), "/tmp/one/Data");
+    EXPECT_EQ(lorvane::DataFile("/tmp/one").path(), "/tmp/one/Data/URL.ini");
+    EXPECT_EQ(lorvane::DataFile("/tmp/two//").path(), "/tmp/two/Data/URL.ini");
 }
 
 TEST(SectionNames, areTheProgramsGbkTexts) {
@@ -33,9 +30,9 @@ TEST(SectionNames, areTheProgramsGbkTexts) {
     EXPECT_EQ(hex(selector_key()), hex("\xC4\xAC\xC8\xCF\xD1\xA1\xD6\xD0\xCF\xEE")); // 默认选中项
 }
 
-class DataFile : public test::DataFolderTest {};
+class DataFileStore : public test::DataFolderTest {};
 
-TEST_F(DataFile, writesTwoLinksAndTheSelectorIntoTwoSections) {
+TEST_F(DataFileStore, writesTwoLinksAndTheSelectorIntoTwoSections) {
     ASSERT_TRUE(write_entry(link_section(), gbk("线路一"), "https://a.example/?url="));
     ASSERT_TRUE(write_entry(link_section(), gbk("线路二"), "https://b.example/?v="));
     ASSERT_TRUE(write_entry(selector_section(), selector_key(), "1"));
@@ -45,7 +42,7 @@ TEST_F(DataFile, writesTwoLinksAndTheSelectorIntoTwoSections) {
     EXPECT_EQ(read_entry(selector_section(), selector_key()), "1");
 }
 
-TEST_F(DataFile, writingANameAgainReplacesItsValueAndListsItOnce) {
+TEST_F(DataFileStore, writingANameAgainReplacesItsValueAndListsItOnce) {
     ASSERT_TRUE(write_entry(link_section(), "A", "old"));
     ASSERT_TRUE(write_entry(link_section(), "B", "b"));
     ASSERT_TRUE(write_entry(link_section(), "A", "new"));
@@ -53,7 +50,7 @@ TEST_F(DataFile, writingANameAgainReplacesItsValueAndListsItOnce) {
     EXPECT_EQ(hex(list_section_keys(links_header)), hex(TextList{"A", "B"}));
 }
 
-TEST_F(DataFile, everyWrittenHistoryKeyIsListedInOrderAndReadsBack) {
+TEST_F(DataFileStore, everyWrittenHistoryKeyIsListedInOrderAndReadsBack) {
     // Keys and values with two-byte characters whose second byte is "[", "]" or a letter.
     const TextList keys = {gbk("2020年6月17日9时5分3秒"), "\x81[\x81]", "\x81\x41", "\x81\x61", "k[1]"};
     const Text value = "\x81[" + gbk("标题") + "[x]|http://a.example/?q=[1]";
@@ -67,7 +64,7 @@ TEST_F(DataFile, everyWrittenHistoryKeyIsListedInOrderAndReadsBack) {
     }
 }
 
-TEST_F(DataFile, readEntrySkipsLeadingBlanksInSectionAndKey) {
+TEST_F(DataFileStore, readEntrySkipsLeadingBlanksInSectionAndKey) {
     write_data("[s]\r\nk=v\r\n=empty key\r\n");
     EXPECT_EQ(read_entry(" \ts", "\x01 k"), "v");
     EXPECT_EQ(read_entry("s", "  \r\n"), "");
@@ -76,7 +73,7 @@ TEST_F(DataFile, readEntrySkipsLeadingBlanksInSectionAndKey) {
     EXPECT_EQ(read_entry("t", "k"), "");
 }
 
-TEST_F(DataFile, readEntryCutsALongValueToTheProgramsBuffer) {
+TEST_F(DataFileStore, readEntryCutsALongValueToTheProgramsBuffer) {
     constexpr std::size_t buffer = 10240;
     write_data("[s]\r\nfits=" + std::string(buffer - 1, 'a') + "\r\nlong=" + std::string(buffer, 'b') +
                "\r\nlonger=" + std::string(3 * buffer, 'c') + "\r\n");
@@ -85,7 +82,7 @@ TEST_F(DataFile, readEntryCutsALongValueToTheProgramsBuffer) {
     EXPECT_EQ(read_entry("s", "longer"), std::string(buffer - 1, 'c'));
 }
 
-TEST_F(DataFile, missingFileOrFolderReadsEmptyAndWritesFail) {
+TEST_F(DataFileStore, missingFileOrFolderReadsEmptyAndWritesFail) {
     EXPECT_EQ(read_entry("s", "k"), "");
     EXPECT_EQ(read_data_text(), "");
     EXPECT_TRUE(list_section_keys("[s]").empty());
@@ -94,7 +91,7 @@ TEST_F(DataFile, missingFileOrFolderReadsEmptyAndWritesFail) {
     EXPECT_FALSE(std::filesystem::exists(data_folder_path()));
 }
 
-TEST_F(DataFile, deletesEntriesAndSections) {
+TEST_F(DataFileStore, deletesEntriesAndSections) {
     write_data("[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n");
     EXPECT_TRUE(delete_entry("a", "x"));
     EXPECT_TRUE(delete_entry("a", "absent"));
@@ -106,7 +103,7 @@ TEST_F(DataFile, deletesEntriesAndSections) {
     EXPECT_EQ(hex(data()), hex("[b]\r\nz=3\r\n"));
 }
 
-TEST_F(DataFile, deleteEntriesRemovesManyKeysInOneWrite) {
+TEST_F(DataFileStore, deleteEntriesRemovesManyKeysInOneWrite) {
     write_data("[h]\r\na=1\r\nb=2\r\na=3\r\nc=4\r\n[t]\r\nb=5\r\n");
     const RemovalResult result = delete_entries("h", {"a", "b", "x", "a", "a"});
     EXPECT_TRUE(result.written);
@@ -120,7 +117,7 @@ TEST_F(DataFile, deleteEntriesRemovesManyKeysInOneWrite) {
     EXPECT_EQ(test::stat_of(data_file_path()).st_ino, before) << "nothing to remove, yet the file was rewritten";
 }
 
-TEST_F(DataFile, readOnlyFileKeepsItsLinksListedAndRefusesChanges) {
+TEST_F(DataFileStore, readOnlyFileKeepsItsLinksListedAndRefusesChanges) {
     const std::string bytes = "[s]\r\nk=v\r\n";
     write_data(bytes);
     ASSERT_EQ(::chmod(data_file_path().c_str(), 0444), 0);
@@ -135,7 +132,7 @@ TEST_F(DataFile, readOnlyFileKeepsItsLinksListedAndRefusesChanges) {
     EXPECT_EQ(hex(data()), hex(bytes));
 }
 
-TEST_F(DataFile, zeroBytesInArgumentsEndThemAsTheyEndedACString) {
+TEST_F(DataFileStore, zeroBytesInArgumentsEndThemAsTheyEndedACString) {
     ASSERT_TRUE(write_entry("s\0x"s, "k\0y"s, "v\0z"s));
     EXPECT_EQ(hex(data()), hex("[s]\r\nk=v\r\n"));
     EXPECT_EQ(read_entry("s\0q"s, "k\0q"s), "v");
@@ -159,7 +156,7 @@ TEST_P(CtrlZInAValue, isDroppedSoThatEveryLaterKeyStaysListed) {
 INSTANTIATE_TEST_SUITE_P(Titles, CtrlZInAValue,
                          testing::Values("x\x1Ay", "\x1A", "\x1A\x1A title", "title \x1A", "\xD6\x1A", "\xD6\xD0\x1A"));
 
-TEST_F(DataFile, keyHoldingCtrlZIsRefused) {
+TEST_F(DataFileStore, keyHoldingCtrlZIsRefused) {
     write_data("[s]\r\nk=v\r\n");
     EXPECT_FALSE(write_entry("s", "a\x1Az", "v"));
     EXPECT_FALSE(write_entry("s\x1Az", "k", "v"));

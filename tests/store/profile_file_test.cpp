@@ -1,5 +1,5 @@
 #include "store/profile.h"
-#include "platform/temp_folder.h"
+#include "temp_folder.h"
 #include "text/hex_print.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ constexpr mode_t permission_bits = 07777;
 
 class ProfileFile : public testing::Test {
 protected:
-    void SetUp() override { saved_umask_ = ::umask(022); }
+    // Not the facility's own fallback of 022, so a new file's bits show the real umask was read.
+    void SetUp() override { saved_umask_ = ::umask(077); }
     void TearDown() override { ::umask(saved_umask_); }
 
     test::TempFolder folder_;
@@ -28,10 +29,10 @@ protected:
     mode_t saved_umask_ = 0;
 };
 
-TEST_F(ProfileFile, firstWriteCreatesTheFileWithOrdinaryPermissions) {
+TEST_F(ProfileFile, firstWrite_createsTheFileWithTheUmasksPermissions) {
     ASSERT_TRUE(write_value(path_, "s", "k", "v"));
     EXPECT_EQ(hex(read_bytes(path_).value_or("(none)")), hex("[s]\r\nk=v\r\n"));
-    EXPECT_EQ(stat_of(path_).st_mode & permission_bits, 0644u);
+    EXPECT_EQ(stat_of(path_).st_mode & permission_bits, 0600u);
     EXPECT_EQ(read_value(path_, "S", "K"), "v");
 }
 

@@ -30,8 +30,6 @@ using namespace std::chrono_literals;
 
 constexpr auto record_timeout = 15s;
 constexpr auto poll_period = 20ms;
-// Long enough for a wrongly started second opener to have shown up.
-constexpr auto settle_time = 300ms;
 
 // Writes a script that records its arguments, each ended by a zero byte, into a new file of `dir`.
 void write_recorder(const fs::path& script, const fs::path& dir) {
@@ -98,7 +96,6 @@ protected:
     }
     void TearDown() override {
         setenv("PATH", saved_path_.c_str(), 1);
-        set_browser_opener_for_tests({});
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
     }
@@ -128,7 +125,7 @@ std::string with_dir(std::string s, const fs::path& dir) {
     return s;
 }
 
-TEST_P(BrowserAddress, ReachesTheBrowserAsItsOnlyArgument_andNothingElseRuns) {
+TEST_P(BrowserAddress, Address_reachesTheBrowserAsItsOnlyArgument_andNothingElseRuns) {
     const std::string address = with_dir(GetParam().address, dir_);
     open_in_browser(address);
     EXPECT_TRUE(has_no_children()) << "the opener must not stay this program's child";
@@ -171,25 +168,27 @@ TEST_F(BrowserTest, Opener_getsExactlyOneArgument_andAnEmptyAddressStartsNothing
     const auto args = wait_for_call(records_);
     ASSERT_TRUE(args.has_value());
     EXPECT_EQ(*args, std::vector<std::string>{"http://127.0.0.1/only one"});
-    std::this_thread::sleep_for(settle_time);
+    // Had the empty address started an opener, it would have started before this one.
     EXPECT_EQ(calls_in(records_).size(), 1u);
     EXPECT_TRUE(has_no_children());
 }
 
-TEST_F(BrowserTest, MissingOpener_isSilent) {
+// The desktop's xdg-open would hand the address to the $BROWSER recorder; with no xdg-open on PATH
+// nothing may start at all. A later opening through a recorder on PATH shows when the first one
+// would have been recorded.
+TEST_F(BrowserTest, MissingOpener_startsNothing) {
     setenv("PATH", (dir_ / "empty").c_str(), 1);
-    open_in_browser("http://127.0.0.1/");
-    EXPECT_TRUE(has_no_children());
-}
+    open_in_browser("http://127.0.0.1/not-opened");
 
-TEST_F(BrowserTest, TestSeam_takesTheGbkAddress_insteadOfTheDesktop) {
-    std::vector<Text> opened;
-    set_browser_opener_for_tests([&](const Text& address) { opened.push_back(address); });
-    open_in_browser(gbk("http://127.0.0.1/中"));
-    open_in_browser("");
-    EXPECT_EQ(opened, (std::vector<Text>{gbk("http://127.0.0.1/中"), ""}));
-    std::this_thread::sleep_for(settle_time);
-    EXPECT_TRUE(calls_in(records_).empty());
+    const fs::path bin = dir_ / "bin";
+    fs::create_directory(bin);
+    write_recorder(bin / "xdg-open", records_);
+    setenv("PATH", (bin.string() + ":" + saved_path_).c_str(), 1);
+    open_in_browser("http://127.0.0.1/later");
+    const auto args = wait_for_call(records_);
+    ASSERT_TRUE(args.has_value());
+    EXPECT_EQ(*args, std::vector<std::string>{"http://127.0.0.1/later"});
+    EXPECT_EQ(calls_in(records_).size(), 1u) << "an opener was started though none is on PATH";
 }
 
 } // namespace

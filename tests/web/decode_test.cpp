@@ -27,7 +27,7 @@ void PrintTo(const DecodeCase& c, std::ostream* os) {
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(Decode, GivesGbk) {
-    EXPECT_EQ(decode_utf8_to_gbk(GetParam().utf8), GetParam().gbk);
+    EXPECT_EQ(decode_utf8_to_gbk(Bytes{GetParam().utf8}), GetParam().gbk);
 }
 
 // "?" stands for each U+FFFD: one per maximal ill-formed subpart.
@@ -82,7 +82,7 @@ TEST(DecodeAllGbk, ValidUtf8OfEveryGbkCharacter_comesBackUnchanged) {
                 continue; // no character there (user-defined areas)
             }
             ++checked;
-            ASSERT_EQ(decode_utf8_to_gbk(utf8), pair) << std::hex << lead << " " << trail;
+            ASSERT_EQ(decode_utf8_to_gbk(Bytes{utf8}), pair) << std::hex << lead << " " << trail;
         }
     }
     EXPECT_GT(checked, 20000);

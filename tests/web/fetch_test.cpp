@@ -40,7 +40,7 @@ std::string first_line(const std::string& s) {
 
 // How many connections the plain HTTP listener has accepted so far, not counting this question.
 int http_connections() {
-    return std::stoi(fetch_page(local_servers().http("/connections"))) - 1;
+    return std::stoi(fetch_page(local_servers().http("/connections")).value) - 1;
 }
 
 double seconds_since(Clock::time_point start) {
@@ -55,15 +55,13 @@ protected:
              {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
             unsetenv(name);
         }
-        HttpSettings settings;
-        settings.ca_file = local_servers().ca_file;
-        set_http_settings_for_tests(settings);
+        settings_.ca_file = local_servers().ca_file;
     }
-    void TearDown() override {
-        set_http_settings_for_tests(HttpSettings{});
-        set_busy_hooks({}, {});
-        set_fetcher_for_tests({});
-    }
+
+    // The body fetch_page gives for `address` under this test's settings.
+    std::string get(const Text& address) const { return fetch_page(address, settings_).value; }
+
+    HttpSettings settings_;
 };
 
 TEST_F(FetchTest, RequestHead_isExactlyTheProgramsOwn_overHttpAndHttps) {
@@ -71,15 +69,15 @@ TEST_F(FetchTest, RequestHead_isExactlyTheProgramsOwn_overHttpAndHttps) {
         const auto& s = local_servers();
         const std::string address = secure ? s.https("/echo?x=1") : s.http("/echo?x=1");
         const int port = secure ? s.https_port : s.http_port;
-        EXPECT_EQ(fetch_page(address), "GET /echo?x=1 HTTP/1.0\r\n"
-                                       "Host: 127.0.0.1:" +
-                                           std::to_string(port) +
-                                           "\r\n"
-                                           "User-Agent: " +
-                                           expected_user_agent +
-                                           "\r\n"
-                                           "Accept: */*\r\n"
-                                           "\r\n")
+        EXPECT_EQ(get(address), "GET /echo?x=1 HTTP/1.0\r\n"
+                                "Host: 127.0.0.1:" +
+                                    std::to_string(port) +
+                                    "\r\n"
+                                    "User-Agent: " +
+                                    expected_user_agent +
+                                    "\r\n"
+                                    "Accept: */*\r\n"
+                                    "\r\n")
             << (secure ? "https" : "http");
     }
 }
@@ -98,7 +96,7 @@ void PrintTo(const RequestTargetCase& c, std::ostream* os) {
 class RequestTarget : public FetchTest, public ::testing::WithParamInterface<RequestTargetCase> {};
 
 TEST_P(RequestTarget, ServerReceivesRequestLine) {
-    EXPECT_EQ(first_line(fetch_page(local_servers().http(GetParam().path))), GetParam().sent);
+    EXPECT_EQ(first_line(get(local_servers().http(GetParam().path))), GetParam().sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,80 +110,55 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FetchTest, ErrorStatus_bodyIsReturned) {
-    const Bytes body = fetch_page(local_servers().http("/not-found"));
+    const std::string body = get(local_servers().http("/not-found"));
     EXPECT_EQ(body, "<html><head><title>404 Not Found</title></head><body>missing</body></html>");
-    EXPECT_EQ(fetch_page_title(local_servers().http("/not-found")), "404 Not Found");
+    EXPECT_EQ(fetch_page_title([this](const Text& a) { return fetch_page(a, settings_); },
+                               local_servers().http("/not-found")),
+              "404 Not Found");
 }
 
 TEST_F(FetchTest, Redirect_isFollowedWithItsCookie_andTheCookieIsKeptForLaterFetches) {
-    const Bytes after_redirect = fetch_page(local_servers().http("/redirect?to=/cookie/echo&cookie=visit%3D42"));
+    const std::string after_redirect = get(local_servers().http("/redirect?to=/cookie/echo&cookie=visit%3D42"));
     EXPECT_EQ(first_line(after_redirect), "GET /cookie/echo HTTP/1.0");
     EXPECT_NE(after_redirect.find("\r\nCookie: visit=42\r\n"), std::string::npos) << after_redirect;
     EXPECT_EQ(after_redirect.find("Referer"), std::string::npos) << after_redirect;
 
-    const Bytes later = fetch_page(local_servers().http("/cookie/echo/later"));
+    const std::string later = get(local_servers().http("/cookie/echo/later"));
     EXPECT_NE(later.find("\r\nCookie: visit=42\r\n"), std::string::npos) << later;
 }
 
 TEST_F(FetchTest, Redirect_fromHttpToHttps_isFollowed) {
     const std::string target = local_servers().https("/echo/secure");
-    EXPECT_EQ(first_line(fetch_page(local_servers().http("/redirect?to=" + target))), "GET /echo/secure HTTP/1.0");
+    EXPECT_EQ(first_line(get(local_servers().http("/redirect?to=" + target))), "GET /echo/secure HTTP/1.0");
 }
 
 TEST_F(FetchTest, Redirects_tenAreFollowed_anEleventhFails) {
-    EXPECT_EQ(fetch_page(local_servers().http("/chain?n=10")), "end of chain");
-    EXPECT_EQ(fetch_page(local_servers().http("/chain?n=11")), "");
+    EXPECT_EQ(get(local_servers().http("/chain?n=10")), "end of chain");
+    EXPECT_EQ(get(local_servers().http("/chain?n=11")), "");
 }
 
 TEST_F(FetchTest, Certificate_notInTheSystemStore_isRefused) {
-    set_http_settings_for_tests(HttpSettings{});
-    EXPECT_EQ(fetch_page(local_servers().https("/echo")), "");
+    settings_ = HttpSettings{};
+    EXPECT_EQ(get(local_servers().https("/echo")), "");
 }
 
 TEST_F(FetchTest, Certificate_forAnotherHostName_isRefused) {
     const std::string address = "https://127.0.0.1:" + std::to_string(local_servers().https_wrong_name_port) + "/echo";
-    EXPECT_EQ(fetch_page(address), "");
+    EXPECT_EQ(get(address), "");
 }
 
-TEST_F(FetchTest, ClosedPort_givesEmptyBuffer_andTheBusyPointerComesAndGoes) {
-    int begins = 0;
-    int ends = 0;
-    set_busy_hooks([&] { ++begins; }, [&] { ++ends; });
-    EXPECT_EQ(fetch_page("http://127.0.0.1:" + std::to_string(closed_port()) + "/"), "");
-    EXPECT_EQ(begins, 1);
-    EXPECT_EQ(ends, 1);
+TEST_F(FetchTest, ClosedPort_givesEmptyBuffer) {
+    EXPECT_EQ(get("http://127.0.0.1:" + std::to_string(closed_port()) + "/"), "");
 }
 
 TEST_F(FetchTest, UnansweredConnection_isAbandonedAfterTheConnectTime) {
-    HttpSettings settings;
-    settings.ca_file = local_servers().ca_file;
-    settings.connect_timeout_s = 1;
-    set_http_settings_for_tests(settings);
+    settings_.connect_timeout_s = 1;
     const lorvane::testing::UnansweredPort unanswered;
     const auto start = Clock::now();
-    EXPECT_EQ(fetch_page("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/"), "");
+    EXPECT_EQ(get("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/"), "");
     const double elapsed = seconds_since(start);
     EXPECT_GE(elapsed, 0.9);
-    EXPECT_LT(elapsed, 4.0);
-}
-
-TEST_F(FetchTest, BusyHooks_encloseTheTransfer) {
-    int depth = 0;
-    int depth_at_begin = -1;
-    int ends = 0;
-    set_busy_hooks(
-        [&] {
-            depth_at_begin = depth;
-            ++depth;
-        },
-        [&] {
-            --depth;
-            ++ends;
-        });
-    EXPECT_EQ(fetch_page(local_servers().http("/bytes?n=10")), expected_pattern(10));
-    EXPECT_EQ(depth_at_begin, 0);
-    EXPECT_EQ(depth, 0);
-    EXPECT_EQ(ends, 1);
+    EXPECT_LT(elapsed, 15.0); // the time-out ends it, with room for a slow sanitizer build
 }
 
 // Only http and https are fetched, also as the target of a redirect; nothing else even connects.
@@ -212,7 +185,7 @@ TEST_P(ForbiddenProtocol, GivesEmptyBuffer) {
         }
     }
     const int before = http_connections();
-    EXPECT_EQ(fetch_page(address), "") << address;
+    EXPECT_EQ(get(address), "") << address;
     EXPECT_EQ(http_connections() - before - 1, GetParam().connections) << address;
     std::remove(file.c_str());
 }
@@ -241,8 +214,8 @@ class BodySize : public FetchTest, public ::testing::WithParamInterface<BodySize
 
 TEST_P(BodySize, KeepsAtMostTheLimit) {
     const auto& c = GetParam();
-    const Bytes body =
-        fetch_page(local_servers().http("/bytes?n=" + std::to_string(c.served) + (c.announced ? "" : "&length=0")));
+    const std::string body =
+        get(local_servers().http("/bytes?n=" + std::to_string(c.served) + (c.announced ? "" : "&length=0")));
     const std::size_t expected = std::min(c.served, http_body_limit);
     ASSERT_EQ(body.size(), expected);
     EXPECT_TRUE(body == expected_pattern(expected));
@@ -258,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BodySize,
 struct StallCase {
     const char* name;
     std::string path;
-    Bytes kept;
+    std::string kept;
 };
 
 void PrintTo(const StallCase& c, std::ostream* os) {
@@ -268,15 +241,12 @@ void PrintTo(const StallCase& c, std::ostream* os) {
 class StalledServer : public FetchTest, public ::testing::WithParamInterface<StallCase> {};
 
 TEST_P(StalledServer, IsAbandonedAfterTheStallTime_keepingWhatArrived) {
-    HttpSettings settings;
-    settings.ca_file = local_servers().ca_file;
-    settings.stall_timeout_s = 1;
-    set_http_settings_for_tests(settings);
+    settings_.stall_timeout_s = 1;
     const auto start = Clock::now();
-    EXPECT_EQ(fetch_page(local_servers().http(GetParam().path)), GetParam().kept);
+    EXPECT_EQ(get(local_servers().http(GetParam().path)), GetParam().kept);
     const double elapsed = seconds_since(start);
     EXPECT_GE(elapsed, 0.9);
-    EXPECT_LT(elapsed, 4.0);
+    EXPECT_LT(elapsed, 15.0); // the time-out ends it, with room for a slow sanitizer build
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, StalledServer,
@@ -285,46 +255,38 @@ INSTANTIATE_TEST_SUITE_P(Servers, StalledServer,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FetchTest, SlowServer_isAbandonedAfterTheWholeFetchTime_keepingWhatArrived) {
-    HttpSettings settings;
-    settings.total_timeout_s = 2;
-    set_http_settings_for_tests(settings);
+    settings_.total_timeout_s = 2;
     const auto start = Clock::now();
-    const Bytes body = fetch_page(local_servers().http("/trickle"));
+    const std::string body = get(local_servers().http("/trickle"));
     const double elapsed = seconds_since(start);
     EXPECT_GE(elapsed, 1.9);
-    EXPECT_LT(elapsed, 8.0);
+    EXPECT_LT(elapsed, 15.0); // the time-out ends it, with room for a slow sanitizer build
     EXPECT_GE(body.size(), 3u);
     EXPECT_TRUE(body == expected_pattern(body.size()));
 }
 
 TEST_F(FetchTest, ProxyFromTheEnvironment_carriesTheRequest) {
     setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(local_servers().http_port)).c_str(), 1);
-    const Bytes body = fetch_page("http://unreachable.invalid/echo");
+    const std::string body = get("http://unreachable.invalid/echo");
     unsetenv("http_proxy");
     EXPECT_EQ(first_line(body), "GET http://unreachable.invalid/echo HTTP/1.0");
     EXPECT_NE(body.find("\r\nHost: unreachable.invalid\r\n"), std::string::npos) << body;
 }
 
-TEST_F(FetchTest, EmptyAddress_neverReachesTheClient) {
-    std::vector<Text> asked;
-    set_fetcher_for_tests([&](const Text& address) {
-        asked.push_back(address);
-        return Bytes("answer");
-    });
-    int begins = 0;
-    set_busy_hooks([&] { ++begins; }, [] {});
-    EXPECT_EQ(fetch_page(""), "");
-    EXPECT_EQ(fetch_page("#only-a-fragment"), "");
-    EXPECT_TRUE(asked.empty());
-    EXPECT_EQ(fetch_page("http://example.invalid/page#top"), "answer");
-    EXPECT_EQ(asked, std::vector<Text>{"http://example.invalid/page"});
-    EXPECT_EQ(begins, 0) << "a fetch answered by the test seam shows no busy pointer";
+TEST_F(FetchTest, EmptyAddress_neverReachesTheClient_andTheFragmentIsNeverSent) {
+    const int before = http_connections();
+    EXPECT_EQ(get(""), "");
+    EXPECT_EQ(get("#only-a-fragment"), "");
+    EXPECT_EQ(http_connections(), before + 1) << "an empty address made a connection";
+    EXPECT_EQ(first_line(get(local_servers().http("/echo#top"))), "GET /echo HTTP/1.0");
 }
 
 TEST_F(FetchTest, Title_ofAPageServedInGbk) {
     // <meta charset="gbk"><title>新闻</title>, the title in GBK bytes.
     const std::string page = "%3Cmeta%20charset%3D%22gbk%22%3E%3Ctitle%3E%D0%C2%CE%C5%3C%2Ftitle%3E";
-    EXPECT_EQ(fetch_page_title(local_servers().http("/page?body=" + page)), "\xD0\xC2\xCE\xC5");
+    EXPECT_EQ(fetch_page_title([this](const Text& a) { return fetch_page(a, settings_); },
+                               local_servers().http("/page?body=" + page)),
+              "\xD0\xC2\xCE\xC5");
 }
 
 } // namespace

@@ -170,10 +170,11 @@ sockaddr_in bind_loopback(int fd) {
 } // namespace
 
 int closed_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = bind_loopback(fd);
-    close(fd);
-    return ntohs(address.sin_port);
+    static const int port = [] {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        return static_cast<int>(ntohs(bind_loopback(fd).sin_port)); // the socket stays open, unlistened
+    }();
+    return port;
 }
 
 UnansweredPort::UnansweredPort() : listener_(socket(AF_INET, SOCK_STREAM, 0)) {

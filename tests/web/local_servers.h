@@ -25,7 +25,9 @@ struct LocalServers {
 // their ports; a failure to start fails the calling test through an exception.
 const LocalServers& local_servers();
 
-// A port on 127.0.0.1 on which nothing listens.
+// A port on 127.0.0.1 on which nothing listens: a socket of this process holds it bound, without
+// listening, for as long as the process runs, so no other program can take it meanwhile and every
+// connection to it is refused.
 int closed_port();
 
 // A listener on 127.0.0.1 that never accepts and whose queue is already full, so that a further

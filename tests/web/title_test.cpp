@@ -79,7 +79,7 @@ void PrintTo(const TitleCase& c, std::ostream* os) {
 class PageTitle : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(PageTitle, IsExtracted) {
-    EXPECT_EQ(extract_page_title(GetParam().body), GetParam().title);
+    EXPECT_EQ(extract_page_title(Bytes{GetParam().body}), GetParam().title);
 }
 
 const std::string gbk_news = "\xD0\xC2\xCE\xC5"; // 新闻 in GBK bytes
@@ -205,7 +205,7 @@ TEST(PageTitleRandom, AnyBody_givesOneLineOfWellFormedGbk) {
         for (int n = length(random); n > 0; --n) {
             body += pieces[piece(random)];
         }
-        const Text title = extract_page_title(body);
+        const Text title = extract_page_title(Bytes{body});
         ASSERT_TRUE(is_well_formed_gbk(title)) << ::testing::PrintToString(body);
         ASSERT_EQ(title.find_first_of("\r\n\t\f"), std::string::npos) << ::testing::PrintToString(body);
         ASSERT_EQ(title.find("  "), std::string::npos) << ::testing::PrintToString(body);
@@ -213,7 +213,7 @@ TEST(PageTitleRandom, AnyBody_givesOneLineOfWellFormedGbk) {
             ASSERT_NE(title.front(), ' ');
             ASSERT_NE(title.back(), ' ');
         }
-        ASSERT_TRUE(is_well_formed_gbk(decode_utf8_to_gbk(body))) << ::testing::PrintToString(body);
+        ASSERT_TRUE(is_well_formed_gbk(decode_utf8_to_gbk(Bytes{body}))) << ::testing::PrintToString(body);
     }
 }
 

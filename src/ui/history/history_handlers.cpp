@@ -3,13 +3,13 @@
 
 #include "ui/history/history_window.h"
 
+#include "store/data_file.h"
+#include "store/history_record.h"
+#include "store/snapshot.h"
+#include "text/gbk.h"
 #include "ui/kit/check_list.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/widget_text.h"
-#include "store/data_file.h"
-#include "store/snapshot.h"
-#include "text/gbk.h"
-#include "store/history_record.h"
 
 #include <QTimer>
 

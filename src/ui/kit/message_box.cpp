@@ -1,7 +1,7 @@
 #include "ui/kit/message_box.h"
 
-#include "ui/kit/widget_text.h"
 #include "text/gbk.h"
+#include "ui/kit/widget_text.h"
 
 #include <QMessageBox>
 #include <QPushButton>

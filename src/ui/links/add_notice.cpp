@@ -23,7 +23,8 @@ constexpr int notice_period_ms = 500;
 } // namespace
 
 AddNoticeWindow::AddNoticeWindow(QWidget& owner)
-    : QDialog(&owner), message_label(new QLabel(this)), ok_button(new QPushButton(this)), close_timer(new QTimer(this)) {
+    : QDialog(&owner), message_label(new QLabel(this)), ok_button(new QPushButton(this)),
+      close_timer(new QTimer(this)) {
     setObjectName(u"添加信息"_s);
     setWindowTitle(u"添加信息:"_s);
     // No system menu: the title bar carries no close box either.

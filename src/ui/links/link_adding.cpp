@@ -4,12 +4,12 @@
 
 #include "ui/links/link_manager.h"
 
-#include "ui/kit/message_box.h"
-#include "store/profile.h"
-#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
+#include "store/profile.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/widget_text.h"
 #include "ui/links/add_notice.h"
 
 #include <QLineEdit>

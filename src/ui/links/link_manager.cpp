@@ -3,12 +3,12 @@
 
 #include "ui/links/link_manager.h"
 
-#include "ui/kit/check_list.h"
-#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
+#include "ui/kit/check_list.h"
 #include "ui/kit/look.h"
+#include "ui/kit/widget_text.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,11 +3,11 @@
 
 #include "ui/links/link_manager.h"
 
-#include "ui/kit/check_list.h"
-#include "ui/kit/message_box.h"
 #include "store/data_file.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/message_box.h"
 
 namespace lorvane {
 

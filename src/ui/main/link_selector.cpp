@@ -3,9 +3,9 @@
 
 #include "ui/main/main_window.h"
 
-#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/snapshot.h"
+#include "ui/kit/widget_text.h"
 
 #include <QByteArray>
 #include <QComboBox>
