@@ -4,7 +4,7 @@
 #include "data_dir.h"
 #include "links_test_support.h"
 
-#include "app/shared_lists.h"
+#include "app/wiring.h"
 #include "store/data_file.h"
 #include "ui/kit/look.h"
 #include "ui/main/main_window.h"
@@ -13,8 +13,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <optional>
@@ -23,9 +26,14 @@ using namespace Qt::Literals::StringLiterals;
 using lorvane::LinkManagerWindow;
 using lorvane::MainWindow;
 using lorvane::MessageBox;
+using lorvane::test::address_box;
 using lorvane::test::bytes;
+using lorvane::test::control;
+using lorvane::test::DataDir;
 using lorvane::test::file_of;
+using lorvane::test::link_selector;
 using lorvane::test::ModalAnswerer;
+using lorvane::test::name_box;
 using lorvane::test::rows_of;
 using lorvane::test::save_failed_box;
 using lorvane::test::Windows;
@@ -80,28 +88,24 @@ class LinkAddingTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        lorvane::apply_program_look();
-        lorvane::test::answer_fetches_with_nothing();
-    }
-    void init() { MessageBox::clearLog(); }
+    void initTestCase() { lorvane::apply_program_look(); }
 
-    void addLink_data();
-    void addLink();
-    void firstLink_createsFileAndSection();
+    void addLink_storesOnlyWhatTheChecksAccept_data();
+    void addLink_storesOnlyWhatTheChecksAccept();
+    void addLink_withoutFile_createsFileAndSection();
     void addLink_keepsSelectorAtStoredIndex();
-    void failedWrite_reportsAndChangesNothing_data();
-    void failedWrite_reportsAndChangesNothing();
+    void addLink_readOnlyFile_reportsAndChangesNothing_data();
+    void addLink_readOnlyFile_reportsAndChangesNothing();
 
-    void notice_closesItselfAfterItsTimer();
-    void notice_closesOnButtonOrEscapeOnly_data();
-    void notice_closesOnButtonOrEscapeOnly();
-    void notice_blocksMainWindowButNotManager();
+    void addNotice_closesItselfAtFirstTick();
+    void addNoticeInput_closesOnlyOnButtonOrEscape_data();
+    void addNoticeInput_closesOnlyOnButtonOrEscape();
+    void addNotice_blocksMainWindowButNotManager();
     void addButton_closesManagerOnceHandlerReturned_data();
     void addButton_closesManagerOnceHandlerReturned();
 };
 
-void LinkAddingTest::addLink_data() {
+void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("close_after"); // "添加" when true, "连续添加" when false
@@ -182,7 +186,7 @@ void LinkAddingTest::addLink_data() {
         << u"新链接"_s << u"jx.one"_s << false << cancel << address_exists << first_link;
 }
 
-void LinkAddingTest::addLink() {
+void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept() {
     QFETCH(QString, name);
     QFETCH(QString, address);
     QFETCH(bool, close_after);
@@ -190,25 +194,26 @@ void LinkAddingTest::addLink() {
     QFETCH(QString, box);
     QFETCH(QStringList, links_after);
 
-    lorvane::test::DataDir dir;
+    DataDir dir;
     const lorvane::Text before = file_with_links(first_link);
     QVERIFY(dir.write_data_file(before));
-    Windows windows;
+    Windows windows(dir);
     LinkManagerWindow& manager = windows.manager;
     manager.show();
     QVERIFY(QTest::qWaitForWindowExposed(&manager));
-    manager.编辑框1->setText(name);
-    manager.编辑框2->setText(address);
-    QCOMPARE(manager.编辑框1->text(), name); // the edit box keeps line breaks set from code
+    name_box(manager).setText(name);
+    address_box(manager).setText(address);
+    QCOMPARE(name_box(manager).text(), name); // the edit box keeps line breaks set from code
     manager.list_model().set_ticked(0, true);
 
+    MessageBox::Recorder recorder;
     if (answer != none) {
         MessageBox::setNextAnswer(answer == ok ? MessageBox::Ok : MessageBox::Cancel);
     }
     ModalAnswerer answerer;
     manager.add_link(close_after);
 
-    QCOMPARE(lorvane::test::logged_boxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(lorvane::test::logged_boxes(recorder), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(answerer.shown_boxes(), 0);
     const bool stored = links_after != first_link;
     QCOMPARE(bytes(dir.read_data_file()), bytes(stored ? file_with_links(links_after) : before));
@@ -216,56 +221,58 @@ void LinkAddingTest::addLink() {
     QCOMPARE(rows_of(manager.list_model()), rows_for(links_after));
     // A refill starts unticked; a rejection leaves the list alone.
     QCOMPARE(manager.list_model().is_ticked(0), !stored);
-    QCOMPARE(lorvane::test::items_of(*windows.main.组合框1), names_of(links_after));
-    QCOMPARE(windows.main.组合框1->currentIndex(), 0);
+    QCOMPARE(lorvane::test::items_of(link_selector(windows.main)), names_of(links_after));
+    QCOMPARE(link_selector(windows.main).currentIndex(), 0);
     if (stored) {
-        QCOMPARE(lorvane::test::texts_of(lorvane::link_names()), names_of(links_after));
+        QCOMPARE(lorvane::test::texts_of(manager.listed_names()), names_of(links_after));
     }
     // The edit boxes are never cleared; "添加" closes the manager once the handler has returned.
-    QCOMPARE(manager.编辑框1->text(), name);
-    QCOMPARE(manager.编辑框2->text(), address);
+    QCOMPARE(name_box(manager).text(), name);
+    QCOMPARE(address_box(manager).text(), address);
     QVERIFY(manager.isVisible());
     QCoreApplication::processEvents();
     QCOMPARE(manager.isVisible(), !(stored && close_after));
 }
 
-void LinkAddingTest::firstLink_createsFileAndSection() {
-    lorvane::test::DataDir dir;
-    Windows windows;
+void LinkAddingTest::addLink_withoutFile_createsFileAndSection() {
+    DataDir dir;
+    Windows windows(dir);
     QCOMPARE(windows.manager.list_model().row_count(), 0);
-    windows.manager.编辑框1->setText(u"第一个"_s);
-    windows.manager.编辑框2->setText(u"https://jx.first/?url="_s);
+    name_box(windows.manager).setText(u"第一个"_s);
+    address_box(windows.manager).setText(u"https://jx.first/?url="_s);
+    MessageBox::Recorder recorder;
     ModalAnswerer answerer;
     windows.manager.add_link(false);
 
-    QVERIFY(MessageBox::log().empty());
+    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList());
     QCOMPARE(bytes(dir.read_data_file()), bytes(file_of({link_header, u"第一个=https://jx.first/?url="_s})));
     QCOMPARE(rows_of(windows.manager.list_model()), QStringList{u"1|第一个|https://jx.first/?url="_s});
-    QCOMPARE(lorvane::test::items_of(*windows.main.组合框1), QStringList{u"第一个"_s});
-    QCOMPARE(windows.main.组合框1->currentIndex(), 0);
+    QCOMPARE(lorvane::test::items_of(link_selector(windows.main)), QStringList{u"第一个"_s});
+    QCOMPARE(link_selector(windows.main).currentIndex(), 0);
     QCOMPARE(answerer.closed_notices(), 1);
 }
 
 // The selector shows the new list at the stored index, which names another link once one is added
 // before it would have been reached: the index is remembered, not the name.
 void LinkAddingTest::addLink_keepsSelectorAtStoredIndex() {
-    lorvane::test::DataDir dir;
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(
         {link_header, u"甲=http://a.example/"_s, u"乙=http://b.example/"_s, u"[组合框配置]"_s, u"默认选中项=2"_s})));
-    Windows windows;
-    QCOMPARE(windows.main.组合框1->currentIndex(), 1); // 2 is clamped to the last of two
-    windows.manager.编辑框1->setText(u"丙"_s);
-    windows.manager.编辑框2->setText(u"http://c.example/"_s);
+    Windows windows(dir);
+    QComboBox& selector = link_selector(windows.main);
+    QCOMPARE(selector.currentIndex(), 1); // 2 is clamped to the last of two
+    name_box(windows.manager).setText(u"丙"_s);
+    address_box(windows.manager).setText(u"http://c.example/"_s);
     ModalAnswerer answerer;
     windows.manager.add_link(false);
 
-    QCOMPARE(lorvane::test::items_of(*windows.main.组合框1), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
-    QCOMPARE(windows.main.组合框1->currentIndex(), 2);
-    QCOMPARE(windows.main.组合框1->currentText(), u"丙"_s);
-    QCOMPARE(bytes(lorvane::read_entry(lorvane::selector_section(), lorvane::selector_key())), QByteArray("2"));
+    QCOMPARE(lorvane::test::items_of(selector), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
+    QCOMPARE(selector.currentIndex(), 2);
+    QCOMPARE(selector.currentText(), u"丙"_s);
+    QCOMPARE(bytes(dir.data().read_entry(lorvane::selector_section(), lorvane::selector_key())), QByteArray("2"));
 }
 
-void LinkAddingTest::failedWrite_reportsAndChangesNothing_data() {
+void LinkAddingTest::addLink_readOnlyFile_reportsAndChangesNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("close_after");
@@ -279,47 +286,48 @@ void LinkAddingTest::failedWrite_reportsAndChangesNothing_data() {
         << u"解析一"_s << u"https://jx.two/"_s << true << QStringList{name_exists, save_failed_box};
 }
 
-void LinkAddingTest::failedWrite_reportsAndChangesNothing() {
+void LinkAddingTest::addLink_readOnlyFile_reportsAndChangesNothing() {
     QFETCH(QString, name);
     QFETCH(QString, address);
     QFETCH(bool, close_after);
     QFETCH(QStringList, boxes);
 
-    lorvane::test::DataDir dir;
+    DataDir dir;
     const lorvane::Text before = file_with_links(first_link);
     QVERIFY(dir.write_data_file(before));
     QVERIFY(lorvane::test::make_read_only(dir));
-    Windows windows;
+    Windows windows(dir);
     windows.manager.show();
     QVERIFY(QTest::qWaitForWindowExposed(&windows.manager));
     windows.manager.list_model().set_ticked(0, true);
     // Changed behind the selector's back: a refill would show it.
-    windows.main.组合框1->addItem(u"stale"_s);
-    windows.manager.编辑框1->setText(name);
-    windows.manager.编辑框2->setText(address);
+    link_selector(windows.main).addItem(u"stale"_s);
+    name_box(windows.manager).setText(name);
+    address_box(windows.manager).setText(address);
 
-    // The first box through the seam, the failure box answered as the user would, on the screen.
+    // The first box answered by setNextAnswer, the failure box as the user would, on the screen.
+    MessageBox::Recorder recorder;
     MessageBox::setNextAnswer(MessageBox::Ok);
     ModalAnswerer answerer;
     windows.manager.add_link(close_after);
 
-    QCOMPARE(lorvane::test::logged_boxes(), boxes);
+    QCOMPARE(lorvane::test::logged_boxes(recorder), boxes);
     QCOMPARE(answerer.shown_boxes(), boxes.size() - 1);
     QCOMPARE(answerer.closed_notices(), 0);
     QCOMPARE(bytes(dir.read_data_file()), bytes(before));
     QCOMPARE(rows_of(windows.manager.list_model()), rows_for(first_link));
     QVERIFY(windows.manager.list_model().is_ticked(0));
-    QCOMPARE(lorvane::test::items_of(*windows.main.组合框1), (QStringList{u"解析一"_s, u"stale"_s}));
+    QCOMPARE(lorvane::test::items_of(link_selector(windows.main)), (QStringList{u"解析一"_s, u"stale"_s}));
     QCoreApplication::processEvents();
     QVERIFY(windows.manager.isVisible());
 }
 
-void LinkAddingTest::notice_closesItselfAfterItsTimer() {
-    lorvane::test::DataDir dir;
-    Windows windows;
+void LinkAddingTest::addNotice_closesItselfAtFirstTick() {
+    DataDir dir;
+    Windows windows(dir);
     windows.manager.show();
-    windows.manager.编辑框1->setText(u"新链接"_s);
-    windows.manager.编辑框2->setText(u"https://jx.new/"_s);
+    name_box(windows.manager).setText(u"新链接"_s);
+    address_box(windows.manager).setText(u"https://jx.new/"_s);
 
     struct Seen {
         QString title, label, button;
@@ -331,23 +339,30 @@ void LinkAddingTest::notice_closesItselfAfterItsTimer() {
         QWidget* owner = nullptr;
     };
     std::optional<Seen> seen;
+    int ticks = 0;
     QTimer::singleShot(0, [&] {
         if (lorvane::AddNoticeWindow* notice = lorvane::test::visible_notice()) {
-            seen =
-                Seen{notice->windowTitle(),     notice->标签1->text(), notice->按钮1->text(), notice->标签1->geometry(),
-                     notice->按钮1->geometry(), notice->size(),        notice->windowFlags(), notice->时钟1->isActive(),
-                     notice->时钟1->interval(), notice->parentWidget()};
+            const auto* label = control<QLabel>(*notice, u"标签1"_s);
+            const auto* button = control<QPushButton>(*notice, u"按钮1"_s);
+            auto* timer = control<QTimer>(*notice, u"时钟1"_s);
+            seen = Seen{notice->windowTitle(), label->text(),         button->text(),        label->geometry(),
+                        button->geometry(),    notice->size(),        notice->windowFlags(), timer->isActive(),
+                        timer->interval(),     notice->parentWidget()};
+            QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
         }
     });
-    // Should the notice stay, the guard closes it and the elapsed time shows it.
+    // Should the notice stay, the guard closes it, so that the test fails instead of hanging.
+    bool closed_by_guard = false;
     QTimer guard;
     guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
+    QObject::connect(&guard, &QTimer::timeout, [&closed_by_guard] {
         if (lorvane::AddNoticeWindow* notice = lorvane::test::visible_notice()) {
+            closed_by_guard = true;
             notice->close();
         }
     });
-    guard.start(10000);
+    constexpr int guard_ms = 10000;
+    guard.start(guard_ms);
     QElapsedTimer elapsed;
     elapsed.start();
     windows.manager.add_link(false);
@@ -367,12 +382,15 @@ void LinkAddingTest::notice_closesItselfAfterItsTimer() {
     QCOMPARE(seen->flags & Qt::WindowType_Mask, Qt::Dialog);
     QVERIFY(seen->flags & Qt::WindowTitleHint);
     QVERIFY(!(seen->flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)));
-    // Coarse timers may fire up to 5 % early.
-    QVERIFY2(waited >= 475 && waited < 10000, qPrintable(QString::number(waited)));
+    // Its own timer closed it, at the first tick: not the guard, and not before the period was up
+    // (coarse timers may fire up to 5 % early).
+    QVERIFY(!closed_by_guard);
+    QCOMPARE(ticks, 1);
+    QVERIFY2(waited >= 475, qPrintable(QString::number(waited)));
     QVERIFY(lorvane::test::visible_notice() == nullptr);
 }
 
-void LinkAddingTest::notice_closesOnButtonOrEscapeOnly_data() {
+void LinkAddingTest::addNoticeInput_closesOnlyOnButtonOrEscape_data() {
     QTest::addColumn<int>("key"); // 0: a click on 确定
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("closes");
@@ -383,16 +401,16 @@ void LinkAddingTest::notice_closesOnButtonOrEscapeOnly_data() {
     QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false;
 }
 
-void LinkAddingTest::notice_closesOnButtonOrEscapeOnly() {
+void LinkAddingTest::addNoticeInput_closesOnlyOnButtonOrEscape() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, closes);
 
-    lorvane::test::DataDir dir;
-    Windows windows;
+    DataDir dir;
+    Windows windows(dir);
     windows.manager.show();
-    windows.manager.编辑框1->setText(u"新链接"_s);
-    windows.manager.编辑框2->setText(u"https://jx.new/"_s);
+    name_box(windows.manager).setText(u"新链接"_s);
+    address_box(windows.manager).setText(u"https://jx.new/"_s);
 
     std::optional<bool> visible_after;
     QTimer::singleShot(0, [&] {
@@ -403,13 +421,14 @@ void LinkAddingTest::notice_closesOnButtonOrEscapeOnly() {
         if (!QTest::qWaitForWindowActive(notice)) {
             return;
         }
+        auto* button = control<QPushButton>(*notice, u"按钮1"_s);
         if (key == 0) {
-            QTest::mouseClick(notice->按钮1, Qt::LeftButton);
+            QTest::mouseClick(button, Qt::LeftButton);
         } else {
-            QTest::keyClick(notice->按钮1, Qt::Key(key), modifiers);
+            QTest::keyClick(button, Qt::Key(key), modifiers);
         }
         // Asked at once, before the timer could have ticked.
-        visible_after = notice->isVisible() && notice->时钟1->isActive();
+        visible_after = notice->isVisible() && control<QTimer>(*notice, u"时钟1"_s)->isActive();
     });
     windows.manager.add_link(false);
 
@@ -419,20 +438,21 @@ void LinkAddingTest::notice_closesOnButtonOrEscapeOnly() {
 
 // While the notice is open the main window takes no clicks, the manager does, and the notice is
 // the manager's own window, not a modal one of its own.
-void LinkAddingTest::notice_blocksMainWindowButNotManager() {
-    lorvane::test::DataDir dir;
+void LinkAddingTest::addNotice_blocksMainWindowButNotManager() {
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_with_links(first_link)));
-    MainWindow main;
+    const lorvane::Services services = dir.services();
+    // Not wired to the app: a click on its button only asks for the manager, and the spy counts it.
+    MainWindow main(services);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    int main_clicks = 0;
-    main.open_link_manager = [&main_clicks] { ++main_clicks; };
+    QSignalSpy requests(&main, &MainWindow::linkManagerRequested);
 
     struct Seen {
         bool manager_active_modal = false;
         Qt::WindowModality notice_modality = Qt::ApplicationModal;
         bool notice_with_manager = false;
-        int main_clicks = -1;
+        qsizetype main_clicks = -1;
         QString name_after_list_click;
         bool closed_by_window_click = false;
     };
@@ -444,8 +464,8 @@ void LinkAddingTest::notice_blocksMainWindowButNotManager() {
         if (manager == nullptr) {
             return;
         }
-        manager->编辑框1->setText(u"新链接"_s);
-        manager->编辑框2->setText(u"https://jx.new/"_s);
+        name_box(*manager).setText(u"新链接"_s);
+        address_box(*manager).setText(u"https://jx.new/"_s);
         QTimer::singleShot(0, [&] {
             lorvane::AddNoticeWindow* notice = lorvane::test::visible_notice();
             if (notice == nullptr || !QTest::qWaitForWindowExposed(notice)) {
@@ -456,24 +476,22 @@ void LinkAddingTest::notice_blocksMainWindowButNotManager() {
             now.notice_modality = notice->windowModality();
             now.notice_with_manager = notice->windowHandle()->transientParent() == manager->windowHandle();
             // Clicks as the window system delivers them: the blocked main window never gets its own.
-            QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {},
-                              main.组合打开按钮1->mapTo(&main, main.组合打开按钮1->rect().center()));
-            now.main_clicks = main_clicks;
-            QTableView& list = *manager->超级列表框1;
+            lorvane::test::click_through_window(lorvane::test::link_manager_button(main));
+            now.main_clicks = requests.count();
+            QTableView& list = lorvane::test::link_list(*manager);
             const QPoint on_second_row = list.visualRect(list.model()->index(1, 1)).center();
             QTest::mouseClick(manager->windowHandle(), Qt::LeftButton, {},
                               list.viewport()->mapTo(manager, on_second_row));
-            now.name_after_list_click = manager->编辑框1->text();
-            QTest::mouseClick(notice->windowHandle(), Qt::LeftButton, {},
-                              notice->按钮1->mapTo(notice, notice->按钮1->rect().center()));
+            now.name_after_list_click = name_box(*manager).text();
+            lorvane::test::click_through_window(*control<QPushButton>(*notice, u"按钮1"_s));
             now.closed_by_window_click = !notice->isVisible();
             seen = now;
         });
-        manager->连续添加按钮->click();
+        lorvane::test::button(*manager, u"连续添加按钮"_s).click();
         manager->close();
     });
     ModalAnswerer guard(ModalAnswerer::Notices::leave);
-    lorvane::open_link_manager_window(main);
+    lorvane::open_link_manager(main, services);
 
     QVERIFY(seen.has_value());
     // The manager is gone by now: only what was seen while it lived is compared.
@@ -496,8 +514,9 @@ void LinkAddingTest::addButton_closesManagerOnceHandlerReturned_data() {
 void LinkAddingTest::addButton_closesManagerOnceHandlerReturned() {
     QFETCH(bool, close_after);
 
-    lorvane::test::DataDir dir;
-    MainWindow main;
+    DataDir dir;
+    const lorvane::Services services = dir.services();
+    MainWindow main(services);
     std::optional<bool> visible_after_click;
     std::optional<bool> visible_after_events;
     QTimer::singleShot(0, [&] {
@@ -505,21 +524,22 @@ void LinkAddingTest::addButton_closesManagerOnceHandlerReturned() {
         if (manager == nullptr) {
             return;
         }
-        manager->编辑框1->setText(u"新链接"_s);
-        manager->编辑框2->setText(u"https://jx.new/"_s);
-        (close_after ? manager->添加按钮 : manager->连续添加按钮)->click();
+        name_box(*manager).setText(u"新链接"_s);
+        address_box(*manager).setText(u"https://jx.new/"_s);
+        lorvane::test::button(*manager, close_after ? u"添加按钮"_s : u"连续添加按钮"_s).click();
         visible_after_click = manager->isVisible();
         QCoreApplication::processEvents();
         visible_after_events = manager->isVisible();
         manager->close();
     });
     ModalAnswerer answerer;
-    lorvane::open_link_manager_window(main);
+    lorvane::open_link_manager(main, services);
 
     QCOMPARE(answerer.closed_notices(), 1);
     QCOMPARE(visible_after_click, std::optional<bool>(true));
     QCOMPARE(visible_after_events, std::optional<bool>(!close_after));
-    QCOMPARE(lorvane::test::items_of(*main.组合框1), QStringList{u"新链接"_s});
+    // The app's wiring carried the manager's change to the selector.
+    QCOMPARE(lorvane::test::items_of(link_selector(main)), QStringList{u"新链接"_s});
 }
 
 QTEST_MAIN(LinkAddingTest)

@@ -2,11 +2,13 @@
 // file, the click that copies a row into the edit boxes, and the modal run from the main window.
 
 #include "data_dir.h"
-#include "window_driving.h"
 #include "links_test_support.h"
+#include "window_driving.h"
 
-#include "app/shared_lists.h"
+#include "app/wiring.h"
 #include "store/data_file.h"
+#include "store/snapshot.h"
+#include "text/gbk.h"
 #include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 
@@ -26,8 +28,14 @@
 using namespace Qt::Literals::StringLiterals;
 using lorvane::LinkManagerWindow;
 using lorvane::MainWindow;
+using lorvane::test::address_box;
+using lorvane::test::click_through_window;
+using lorvane::test::DataDir;
 using lorvane::test::file_of;
+using lorvane::test::link_list;
+using lorvane::test::name_box;
 using lorvane::test::rows_of;
+using lorvane::test::show_and_activate;
 
 namespace {
 
@@ -40,8 +48,6 @@ const QStringList three_links{u"[可选组合链接]"_s,
                               u"2020年6月17日9时=某页|http://v.example/1"_s,
                               u"[组合框配置]"_s,
                               u"默认选中项=0"_s};
-
-using lorvane::test::show_and_activate;
 
 // The control that owns the keyboard focus.
 QString focused_control(const QWidget& window) {
@@ -68,48 +74,37 @@ QPoint check_box_centre(const QTableView& list, int row) {
     return list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list).center();
 }
 
-// A click that goes through the window system, as the user's does, so that a window blocked by a
-// modal one does not get it.
-void click_through_window(QWidget& widget, QPoint at) {
-    QWindow* window = widget.window()->windowHandle();
-    QVERIFY(window != nullptr);
-    QTest::mouseClick(window, Qt::LeftButton, {}, widget.mapTo(widget.window(), at));
-}
-
 } // namespace
 
 class LinkManagerTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        lorvane::apply_program_look();
-        lorvane::test::answer_fetches_with_nothing();
-    }
+    void initTestCase() { lorvane::apply_program_look(); }
 
-    void fill_listsEveryLinkWithItsKey_data();
-    void fill_listsEveryLinkWithItsKey();
-    void fillLinkList_afterFileChange_rebuildsFromLinkNames();
+    void open_listsEveryLinkWithItsKey_data();
+    void open_listsEveryLinkWithItsKey();
+    void fillLinkList_afterFileChange_keepsListedNamesWithValuesNow();
 
-    void click_copiesFirstSelectedRow_data();
-    void click_copiesFirstSelectedRow();
+    void clickInList_copiesFirstSelectedRow_data();
+    void clickInList_copiesFirstSelectedRow();
     void clickOnCheckBox_ticksRowAndCopiesFirstSelected();
     void keyboardSelection_copiesNothing();
 
-    void controls_standAtTheirPlaces_data();
-    void controls_standAtTheirPlaces();
-    void window_hasFixedDialogFrameCentredOverNothingButTheScreen();
-    void list_hasItsColumnsAndLook();
-    void captions_fitTheirControls();
-    void tab_runsThroughControlsInOrder();
-    void escape_closesWindow_data();
-    void escape_closesWindow();
-    void enter_neverPressesAButton();
+    void build_placesEachControlWithItsCaption_data();
+    void build_placesEachControlWithItsCaption();
+    void show_givesFixedDialogFrameCentredOnScreen();
+    void build_givesListItsColumnsAndLook();
+    void show_captionsFitTheirControls();
+    void tab_movesFocusThroughControlsInOrder();
+    void escape_closesWindowOnlyWithoutModifiers_data();
+    void escape_closesWindowOnlyWithoutModifiers();
+    void enter_pressesNoButton();
 
-    void open_blocksMainWindowUntilClosed();
+    void openFromMainWindow_blocksMainWindowUntilClosed();
 };
 
-void LinkManagerTest::fill_listsEveryLinkWithItsKey_data() {
+void LinkManagerTest::open_listsEveryLinkWithItsKey_data() {
     QTest::addColumn<QStringList>("file");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("keys");
@@ -140,18 +135,17 @@ void LinkManagerTest::fill_listsEveryLinkWithItsKey_data() {
     QTest::newRow("no file") << QStringList() << QStringList() << QStringList();
 }
 
-void LinkManagerTest::fill_listsEveryLinkWithItsKey() {
+void LinkManagerTest::open_listsEveryLinkWithItsKey() {
     QFETCH(QStringList, file);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, keys);
 
-    lorvane::test::DataDir dir;
+    DataDir dir;
     if (!file.isEmpty()) {
         QVERIFY(dir.write_data_file(file_of(file)));
     }
-    lorvane::link_names().clear();
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     QCOMPARE(rows_of(manager.list_model()), rows);
     QStringList row_keys;
     for (int row = 0; row < manager.list_model().row_count(); ++row) {
@@ -159,25 +153,30 @@ void LinkManagerTest::fill_listsEveryLinkWithItsKey() {
         QVERIFY(!manager.list_model().is_ticked(row));
     }
     QCOMPARE(row_keys, keys);
-    QCOMPARE(lorvane::test::texts_of(lorvane::link_names()), keys);
+    QCOMPARE(lorvane::test::texts_of(manager.listed_names()), keys);
 }
 
-void LinkManagerTest::fillLinkList_afterFileChange_rebuildsFromLinkNames() {
-    lorvane::test::DataDir dir;
+void LinkManagerTest::fillLinkList_afterFileChange_keepsListedNamesWithValuesNow() {
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     manager.list_model().set_ticked(0, true);
 
-    // The rows come from link_names(); each value is read from the file as it is now.
-    QVERIFY(lorvane::write_entry(lorvane::link_section(), lorvane::gbk("乙"), "http://new.example/"));
-    lorvane::link_names() = {lorvane::gbk("乙"), lorvane::gbk("丁")};
-    manager.fill_link_list();
-    QCOMPARE(rows_of(manager.list_model()), (QStringList{u"1|乙|http://new.example/"_s, u"2|丁|"_s}));
+    // The rows come from the names the manager listed; each value is read from the file as it is
+    // now: a changed value shows, a name gone from the file shows empty, a name new to it not at all.
+    const lorvane::DataFile data = dir.data();
+    QVERIFY(data.write_entry(lorvane::link_section(), lorvane::gbk("乙"), "http://new.example/"));
+    QVERIFY(data.delete_entry(lorvane::link_section(), lorvane::gbk("丙")));
+    QVERIFY(data.write_entry(lorvane::link_section(), lorvane::gbk("丁"), "http://d.example/"));
+    manager.fill_link_list(lorvane::DataSnapshot::load(data));
+    QCOMPARE(rows_of(manager.list_model()),
+             (QStringList{u"1|甲|http://a.example/?u="_s, u"2|乙|http://new.example/"_s, u"3|丙|"_s}));
+    QCOMPARE(lorvane::test::texts_of(manager.listed_names()), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
     QVERIFY(!manager.list_model().is_ticked(0));
 }
 
-void LinkManagerTest::click_copiesFirstSelectedRow_data() {
+void LinkManagerTest::clickInList_copiesFirstSelectedRow_data() {
     QTest::addColumn<QList<int>>("clicks"); // rows clicked in turn; -1: empty space below the rows
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<QString>("name");
@@ -197,29 +196,29 @@ void LinkManagerTest::click_copiesFirstSelectedRow_data() {
         << QList<int>{1, 1} << Qt::KeyboardModifiers(Qt::ControlModifier) << QString() << QString();
 }
 
-void LinkManagerTest::click_copiesFirstSelectedRow() {
+void LinkManagerTest::clickInList_copiesFirstSelectedRow() {
     QFETCH(QList<int>, clicks);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, name);
     QFETCH(QString, address);
 
-    lorvane::test::DataDir dir;
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     QVERIFY(show_and_activate(manager));
-    manager.编辑框1->setText(u"typed"_s);
-    manager.编辑框2->setText(u"typed"_s);
+    name_box(manager).setText(u"typed"_s);
+    address_box(manager).setText(u"typed"_s);
 
-    QWidget* viewport = manager.超级列表框1->viewport();
+    QWidget* viewport = link_list(manager).viewport();
     const QPoint below_rows(viewport->width() / 2, viewport->height() - 4);
     for (int i = 0; i < clicks.size(); ++i) {
-        const QPoint at = clicks[i] < 0 ? below_rows : row_centre(*manager.超级列表框1, clicks[i], 1);
+        const QPoint at = clicks[i] < 0 ? below_rows : row_centre(link_list(manager), clicks[i], 1);
         // The first click selects plainly; the modifier is for the following ones.
         QTest::mouseClick(viewport, Qt::LeftButton, i == 0 ? Qt::KeyboardModifiers() : modifiers, at);
     }
-    QCOMPARE(manager.编辑框1->text(), name);
-    QCOMPARE(manager.编辑框2->text(), address);
+    QCOMPARE(name_box(manager).text(), name);
+    QCOMPARE(address_box(manager).text(), address);
     // Clicks on the text select, they never tick.
     QVERIFY(manager.list_model().ticked_rows().empty());
 }
@@ -228,51 +227,54 @@ void LinkManagerTest::click_copiesFirstSelectedRow() {
 // toolkit's views do; the first selected row is then copied, which need not be the row whose box was
 // clicked, and with no row selected both boxes are emptied.
 void LinkManagerTest::clickOnCheckBox_ticksRowAndCopiesFirstSelected() {
-    lorvane::test::DataDir dir;
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     QVERIFY(show_and_activate(manager));
-    QTableView& list = *manager.超级列表框1;
+    QTableView& list = link_list(manager);
     QWidget* viewport = list.viewport();
-    manager.编辑框1->setText(u"typed"_s);
-    manager.编辑框2->setText(u"typed"_s);
+    QLineEdit& name = name_box(manager);
+    QLineEdit& address = address_box(manager);
+    name.setText(u"typed"_s);
+    address.setText(u"typed"_s);
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, check_box_centre(list, 2));
     QCOMPARE(manager.list_model().ticked_rows(), std::vector<int>{2});
     QCOMPARE(lorvane::current_row(list), -1);
-    QCOMPARE(manager.编辑框1->text(), QString());
-    QCOMPARE(manager.编辑框2->text(), QString());
+    QCOMPARE(name.text(), QString());
+    QCOMPARE(address.text(), QString());
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, row_centre(list, 0, 2));
-    manager.编辑框1->setText(u"typed"_s);
+    name.setText(u"typed"_s);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, check_box_centre(list, 1));
     QCOMPARE(manager.list_model().ticked_rows(), (std::vector<int>{1, 2}));
     QCOMPARE(lorvane::current_row(list), 0);
-    QCOMPARE(manager.编辑框1->text(), u"甲"_s);
-    QCOMPARE(manager.编辑框2->text(), u"http://a.example/?u="_s);
+    QCOMPARE(name.text(), u"甲"_s);
+    QCOMPARE(address.text(), u"http://a.example/?u="_s);
 
     // A second click on a box unticks it.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, check_box_centre(list, 2));
     QCOMPARE(manager.list_model().ticked_rows(), std::vector<int>{1});
-    QCOMPARE(manager.编辑框1->text(), u"甲"_s);
+    QCOMPARE(name.text(), u"甲"_s);
 }
 
 void LinkManagerTest::keyboardSelection_copiesNothing() {
-    lorvane::test::DataDir dir;
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     QVERIFY(show_and_activate(manager));
-    QTest::mouseClick(manager.超级列表框1->viewport(), Qt::LeftButton, {}, row_centre(*manager.超级列表框1, 0, 1));
-    QCOMPARE(manager.编辑框1->text(), u"甲"_s);
+    QTableView& list = link_list(manager);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row_centre(list, 0, 1));
+    QCOMPARE(name_box(manager).text(), u"甲"_s);
 
-    QTest::keyClick(manager.超级列表框1, Qt::Key_Down);
-    QCOMPARE(lorvane::current_row(*manager.超级列表框1), 1);
-    QCOMPARE(manager.编辑框1->text(), u"甲"_s);
+    QTest::keyClick(&list, Qt::Key_Down);
+    QCOMPARE(lorvane::current_row(list), 1);
+    QCOMPARE(name_box(manager).text(), u"甲"_s);
 }
 
-void LinkManagerTest::controls_standAtTheirPlaces_data() {
+void LinkManagerTest::build_placesEachControlWithItsCaption_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("place");
     QTest::addColumn<QString>("caption");
@@ -288,14 +290,14 @@ void LinkManagerTest::controls_standAtTheirPlaces_data() {
     QTest::newRow("超级列表框1") << u"超级列表框1"_s << QRect(8, 120, 456, 256) << QString();
 }
 
-void LinkManagerTest::controls_standAtTheirPlaces() {
+void LinkManagerTest::build_placesEachControlWithItsCaption() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
     QFETCH(QString, caption);
 
-    lorvane::test::DataDir dir;
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    DataDir dir;
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     auto* control = manager.findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
     QCOMPARE(control->parentWidget(), &manager);
@@ -314,12 +316,12 @@ void LinkManagerTest::controls_standAtTheirPlaces() {
     }
 }
 
-void LinkManagerTest::window_hasFixedDialogFrameCentredOverNothingButTheScreen() {
-    lorvane::test::DataDir dir;
-    MainWindow main;
+void LinkManagerTest::show_givesFixedDialogFrameCentredOnScreen() {
+    DataDir dir;
+    MainWindow main(dir.services());
     main.move(0, 0); // away from the middle, so a dialog centred over its owner would show it
     QVERIFY(show_and_activate(main));
-    LinkManagerWindow manager(main);
+    LinkManagerWindow manager(dir.services(), main);
     QCOMPARE(manager.windowTitle(), u"添加可选链接"_s);
     QCOMPARE(manager.objectName(), u"添加可选链接"_s);
     const Qt::WindowFlags flags = manager.windowFlags();
@@ -340,12 +342,12 @@ void LinkManagerTest::window_hasFixedDialogFrameCentredOverNothingButTheScreen()
     QCOMPARE(manager.windowHandle()->transientParent(), main.windowHandle());
 }
 
-void LinkManagerTest::list_hasItsColumnsAndLook() {
-    lorvane::test::DataDir dir;
+void LinkManagerTest::build_givesListItsColumnsAndLook() {
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
-    MainWindow main;
-    LinkManagerWindow manager(main);
-    const QTableView& list = *manager.超级列表框1;
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
+    const QTableView& list = link_list(manager);
     QCOMPARE(list.model(), &manager.list_model());
     const QHeaderView& header = *list.horizontalHeader();
     QCOMPARE(header.count(), 3);
@@ -364,10 +366,10 @@ void LinkManagerTest::list_hasItsColumnsAndLook() {
     QVERIFY(list.model()->flags(list.model()->index(0, 0)) & Qt::ItemIsUserCheckable);
 }
 
-void LinkManagerTest::captions_fitTheirControls() {
-    lorvane::test::DataDir dir;
-    MainWindow main;
-    LinkManagerWindow manager(main);
+void LinkManagerTest::show_captionsFitTheirControls() {
+    DataDir dir;
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     QVERIFY(show_and_activate(manager));
     for (QLabel* label : manager.findChildren<QLabel*>()) {
         const QFontMetrics metrics(label->font());
@@ -380,17 +382,17 @@ void LinkManagerTest::captions_fitTheirControls() {
         QVERIFY2(needed.width() <= button->width() && needed.height() <= button->height(),
                  qPrintable(button->objectName()));
     }
-    const QFontMetrics header(manager.超级列表框1->horizontalHeader()->font());
-    QVERIFY(header.height() < manager.超级列表框1->horizontalHeader()->height());
+    const QHeaderView& header = *link_list(manager).horizontalHeader();
+    QVERIFY(QFontMetrics(header.font()).height() < header.height());
 }
 
-void LinkManagerTest::tab_runsThroughControlsInOrder() {
-    lorvane::test::DataDir dir;
+void LinkManagerTest::tab_movesFocusThroughControlsInOrder() {
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     QVERIFY(show_and_activate(manager));
-    manager.编辑框1->setFocus();
+    name_box(manager).setFocus();
     QTRY_COMPARE(focused_control(manager), u"编辑框1"_s);
 
     const QStringList order{u"编辑框2"_s,      u"超级列表框1"_s,  u"添加按钮"_s, u"连续添加按钮"_s,
@@ -403,7 +405,7 @@ void LinkManagerTest::tab_runsThroughControlsInOrder() {
     QCOMPARE(visited, order);
 }
 
-void LinkManagerTest::escape_closesWindow_data() {
+void LinkManagerTest::escape_closesWindowOnlyWithoutModifiers_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("closes");
@@ -416,15 +418,15 @@ void LinkManagerTest::escape_closesWindow_data() {
     QTest::newRow("Alt+Esc") << u"编辑框1"_s << Qt::KeyboardModifiers(Qt::AltModifier) << false;
 }
 
-void LinkManagerTest::escape_closesWindow() {
+void LinkManagerTest::escape_closesWindowOnlyWithoutModifiers() {
     QFETCH(QString, focus);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, closes);
 
-    lorvane::test::DataDir dir;
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     QVERIFY(show_and_activate(manager));
     auto* target = manager.findChild<QWidget*>(focus);
     QVERIFY(target != nullptr);
@@ -435,15 +437,15 @@ void LinkManagerTest::escape_closesWindow() {
     QCOMPARE(manager.isVisible(), !closes);
 }
 
-void LinkManagerTest::enter_neverPressesAButton() {
-    lorvane::test::DataDir dir;
+void LinkManagerTest::enter_pressesNoButton() {
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
     const lorvane::Text before = dir.read_data_file();
-    MainWindow main;
-    LinkManagerWindow manager(main);
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
     QVERIFY(show_and_activate(manager));
-    manager.编辑框1->setText(u"新链接"_s);
-    manager.编辑框2->setText(u"https://new.example/"_s);
+    name_box(manager).setText(u"新链接"_s);
+    address_box(manager).setText(u"https://new.example/"_s);
 
     std::vector<std::unique_ptr<QSignalSpy>> spies;
     for (QPushButton* button : manager.findChildren<QPushButton*>()) {
@@ -461,36 +463,37 @@ void LinkManagerTest::enter_neverPressesAButton() {
     QCOMPARE(lorvane::test::bytes(dir.read_data_file()), lorvane::test::bytes(before));
 }
 
-void LinkManagerTest::open_blocksMainWindowUntilClosed() {
-    lorvane::test::DataDir dir;
+void LinkManagerTest::openFromMainWindow_blocksMainWindowUntilClosed() {
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
-    MainWindow main;
+    const lorvane::Services services = dir.services();
+    // Not wired to the app: a click on its button only asks for the manager, and the spy counts it.
+    MainWindow main(services);
     QVERIFY(show_and_activate(main));
-    int main_clicks = 0;
-    main.open_link_manager = [&main_clicks] { ++main_clicks; };
-    const QPoint on_button = main.组合打开按钮1->rect().center();
+    QSignalSpy requests(&main, &MainWindow::linkManagerRequested);
+    QPushButton& manager_button = lorvane::test::link_manager_button(main);
 
     LinkManagerWindow* seen = nullptr;
-    int clicks_while_open = -1;
+    qsizetype requests_while_open = -1;
     bool list_filled = false;
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(qobject_cast<LinkManagerWindow*>(QApplication::activeModalWidget()) != nullptr);
         seen = qobject_cast<LinkManagerWindow*>(QApplication::activeModalWidget());
         list_filled = seen->list_model().row_count() == 3 && seen->isVisible();
-        click_through_window(*main.组合打开按钮1, on_button);
-        clicks_while_open = main_clicks;
-        QTest::keyClick(seen->编辑框1, Qt::Key_Escape);
+        click_through_window(manager_button);
+        requests_while_open = requests.count();
+        QTest::keyClick(&name_box(*seen), Qt::Key_Escape);
     });
-    lorvane::open_link_manager_window(main);
+    lorvane::open_link_manager(main, services);
 
     QVERIFY(seen != nullptr);
     QVERIFY(list_filled);
-    QCOMPARE(clicks_while_open, 0);
+    QCOMPARE(requests_while_open, 0);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    // Closed, the manager is gone with its handler, and the main window takes clicks again.
+    // Closed, the manager is gone, and the main window takes clicks again.
     QVERIFY(main.findChildren<LinkManagerWindow*>().isEmpty());
-    click_through_window(*main.组合打开按钮1, on_button);
-    QCOMPARE(main_clicks, 1);
+    click_through_window(manager_button);
+    QCOMPARE(requests.count(), 1);
 }
 
 QTEST_MAIN(LinkManagerTest)

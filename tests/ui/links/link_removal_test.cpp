@@ -4,22 +4,28 @@
 #include "data_dir.h"
 #include "links_test_support.h"
 
-#include "app/shared_lists.h"
 #include "store/data_file.h"
+#include "text/gbk.h"
 #include "ui/kit/look.h"
 #include "ui/main/main_window.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 using lorvane::LinkManagerWindow;
 using lorvane::MainWindow;
 using lorvane::MessageBox;
+using lorvane::test::address_box;
+using lorvane::test::button;
 using lorvane::test::bytes;
+using lorvane::test::DataDir;
 using lorvane::test::file_of;
+using lorvane::test::link_selector;
 using lorvane::test::ModalAnswerer;
+using lorvane::test::name_box;
 using lorvane::test::rows_of;
 using lorvane::test::save_failed_box;
 using lorvane::test::Windows;
@@ -50,9 +56,14 @@ void both_removals() {
 // Puts texts into the edit boxes and a stale item into the selector, so that a test sees whether
 // the boxes are left alone and whether the selector was refilled.
 void mark_untouched_state(Windows& windows) {
-    windows.manager.编辑框1->setText(u"名称"_s);
-    windows.manager.编辑框2->setText(u"地址"_s);
-    windows.main.组合框1->addItem(u"stale"_s);
+    name_box(windows.manager).setText(u"名称"_s);
+    address_box(windows.manager).setText(u"地址"_s);
+    link_selector(windows.main).addItem(u"stale"_s);
+}
+
+// The removal's button, as the user presses it.
+QPushButton& removal_button(const LinkManagerWindow& manager, bool all) {
+    return button(manager, all ? u"全部清空按钮"_s : u"删除选中按钮"_s);
 }
 
 } // namespace
@@ -61,20 +72,16 @@ class LinkRemovalTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        lorvane::apply_program_look();
-        lorvane::test::answer_fetches_with_nothing();
-    }
-    void init() { MessageBox::clearLog(); }
+    void initTestCase() { lorvane::apply_program_look(); }
 
     void removeTicked_deletesExactlyTheTickedKeys_data();
     void removeTicked_deletesExactlyTheTickedKeys();
-    void removeAll_deletesSectionOnly();
-    void cancel_changesNothing_data();
-    void cancel_changesNothing();
-    void failedWrite_reportsAndKeepsRows_data();
-    void failedWrite_reportsAndKeepsRows();
-    void reopenAfterRemovingEverything_listsNothing();
+    void removeAll_deletesLinkSectionOnly();
+    void cancelWarning_changesNothing_data();
+    void cancelWarning_changesNothing();
+    void removeFromReadOnlyFile_reportsAndKeepsRows_data();
+    void removeFromReadOnlyFile_reportsAndKeepsRows();
+    void reopenAfterRemovingEveryLink_listsNothing();
 };
 
 void LinkRemovalTest::removeTicked_deletesExactlyTheTickedKeys_data() {
@@ -120,20 +127,21 @@ void LinkRemovalTest::removeTicked_deletesExactlyTheTickedKeys() {
     QFETCH(QStringList, links_after);
     QFETCH(int, selected);
 
-    lorvane::test::DataDir dir;
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_with_links(links)));
-    Windows windows;
+    Windows windows(dir);
     QCOMPARE(windows.manager.list_model().row_count(), links.size());
     for (const int row : ticked) {
         windows.manager.list_model().set_ticked(row, true);
     }
     mark_untouched_state(windows);
 
+    MessageBox::Recorder recorder;
     MessageBox::setNextAnswer(MessageBox::Ok);
     ModalAnswerer answerer;
-    windows.manager.删除选中按钮->click();
+    removal_button(windows.manager, false).click();
 
-    QCOMPARE(lorvane::test::logged_boxes(), QStringList{remove_ticked_warning});
+    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{remove_ticked_warning});
     QCOMPARE(answerer.shown_boxes(), 0);
     QCOMPARE(bytes(dir.read_data_file()), bytes(file_with_links(links_after)));
     QCOMPARE(rows_of(windows.manager.list_model()), rows_after);
@@ -142,107 +150,112 @@ void LinkRemovalTest::removeTicked_deletesExactlyTheTickedKeys() {
     for (const QString& link : links_after) {
         names << (link.contains(u'=') ? link.left(link.indexOf(u'=')) : QString());
     }
-    QCOMPARE(lorvane::test::items_of(*windows.main.组合框1), names);
-    QCOMPARE(windows.main.组合框1->currentIndex(), selected);
-    QCOMPARE(lorvane::test::texts_of(lorvane::link_names()), names);
-    QCOMPARE(windows.manager.编辑框1->text(), u"名称"_s);
-    QCOMPARE(windows.manager.编辑框2->text(), u"地址"_s);
+    QCOMPARE(lorvane::test::items_of(link_selector(windows.main)), names);
+    QCOMPARE(link_selector(windows.main).currentIndex(), selected);
+    QCOMPARE(lorvane::test::texts_of(windows.manager.listed_names()), names);
+    QCOMPARE(name_box(windows.manager).text(), u"名称"_s);
+    QCOMPARE(address_box(windows.manager).text(), u"地址"_s);
 }
 
-void LinkRemovalTest::removeAll_deletesSectionOnly() {
-    lorvane::test::DataDir dir;
+void LinkRemovalTest::removeAll_deletesLinkSectionOnly() {
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_with_links(abc)));
-    Windows windows;
+    Windows windows(dir);
     windows.manager.list_model().set_ticked(1, true);
     mark_untouched_state(windows);
 
+    MessageBox::Recorder recorder;
     MessageBox::setNextAnswer(MessageBox::Ok);
     ModalAnswerer answerer;
-    windows.manager.全部清空按钮->click();
+    removal_button(windows.manager, true).click();
 
-    QCOMPARE(lorvane::test::logged_boxes(), QStringList{remove_all_warning});
+    QComboBox& selector = link_selector(windows.main);
+    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{remove_all_warning});
     QCOMPARE(bytes(dir.read_data_file()), bytes(file_of(other_sections)));
     QCOMPARE(windows.manager.list_model().row_count(), 0);
-    QCOMPARE(windows.main.组合框1->count(), 0);
-    QCOMPARE(windows.main.组合框1->currentIndex(), -1);
-    QVERIFY(lorvane::link_names().empty());
-    QCOMPARE(windows.manager.编辑框1->text(), u"名称"_s);
-    QCOMPARE(windows.manager.编辑框2->text(), u"地址"_s);
+    QCOMPARE(selector.count(), 0);
+    QCOMPARE(selector.currentIndex(), -1);
+    QVERIFY(windows.manager.listed_names().empty());
+    QCOMPARE(name_box(windows.manager).text(), u"名称"_s);
+    QCOMPARE(address_box(windows.manager).text(), u"地址"_s);
 
     // The stored index 3 stayed: links added again start at the fourth, or the last by clamping.
+    const lorvane::DataFile data = dir.data();
     for (const char* name : {"子", "丑", "寅", "卯"}) {
-        QVERIFY(lorvane::write_entry(lorvane::link_section(), lorvane::gbk(name), "http://x.example/"));
+        QVERIFY(data.write_entry(lorvane::link_section(), lorvane::gbk(name), "http://x.example/"));
     }
-    windows.main.fill_link_selector();
-    windows.main.restore_link_selection();
-    QCOMPARE(windows.main.组合框1->currentIndex(), 3);
+    windows.main.refresh_link_selector();
+    QCOMPARE(selector.currentIndex(), 3);
 }
 
-void LinkRemovalTest::cancel_changesNothing_data() {
+void LinkRemovalTest::cancelWarning_changesNothing_data() {
     both_removals();
 }
 
-void LinkRemovalTest::cancel_changesNothing() {
+void LinkRemovalTest::cancelWarning_changesNothing() {
     QFETCH(bool, all);
 
-    lorvane::test::DataDir dir;
+    DataDir dir;
     const lorvane::Text before = file_with_links(abc);
     QVERIFY(dir.write_data_file(before));
-    Windows windows;
+    Windows windows(dir);
     windows.manager.list_model().set_ticked(0, true);
     mark_untouched_state(windows);
-    const QStringList items = lorvane::test::items_of(*windows.main.组合框1);
+    const QStringList items = lorvane::test::items_of(link_selector(windows.main));
 
+    MessageBox::Recorder recorder;
     MessageBox::setNextAnswer(MessageBox::Cancel);
     ModalAnswerer answerer;
-    (all ? windows.manager.全部清空按钮 : windows.manager.删除选中按钮)->click();
+    removal_button(windows.manager, all).click();
 
-    QCOMPARE(lorvane::test::logged_boxes(), QStringList{all ? remove_all_warning : remove_ticked_warning});
+    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{all ? remove_all_warning : remove_ticked_warning});
     QCOMPARE(bytes(dir.read_data_file()), bytes(before));
     QCOMPARE(windows.manager.list_model().row_count(), 3);
     QCOMPARE(windows.manager.list_model().ticked_rows(), std::vector<int>{0});
-    QCOMPARE(lorvane::test::items_of(*windows.main.组合框1), items); // not refilled: "stale" is still there
+    // Not refilled: "stale" is still there.
+    QCOMPARE(lorvane::test::items_of(link_selector(windows.main)), items);
 }
 
-void LinkRemovalTest::failedWrite_reportsAndKeepsRows_data() {
+void LinkRemovalTest::removeFromReadOnlyFile_reportsAndKeepsRows_data() {
     both_removals();
 }
 
-void LinkRemovalTest::failedWrite_reportsAndKeepsRows() {
+void LinkRemovalTest::removeFromReadOnlyFile_reportsAndKeepsRows() {
     QFETCH(bool, all);
 
-    lorvane::test::DataDir dir;
+    DataDir dir;
     const lorvane::Text before = file_with_links(abc);
     QVERIFY(dir.write_data_file(before));
     QVERIFY(lorvane::test::make_read_only(dir));
-    Windows windows;
+    Windows windows(dir);
     windows.manager.show();
     QVERIFY(QTest::qWaitForWindowExposed(&windows.manager));
     windows.manager.list_model().set_ticked(0, true);
     windows.manager.list_model().set_ticked(2, true);
 
-    // The warning through the seam; the failure box answered on the screen, as the user would.
+    // The warning answered by setNextAnswer; the failure box on the screen, as the user would.
+    MessageBox::Recorder recorder;
     MessageBox::setNextAnswer(MessageBox::Ok);
     ModalAnswerer answerer;
-    (all ? windows.manager.全部清空按钮 : windows.manager.删除选中按钮)->click();
+    removal_button(windows.manager, all).click();
 
-    QCOMPARE(lorvane::test::logged_boxes(),
+    QCOMPARE(lorvane::test::logged_boxes(recorder),
              (QStringList{all ? remove_all_warning : remove_ticked_warning, save_failed_box}));
     QCOMPARE(answerer.shown_boxes(), 1);
     QCOMPARE(bytes(dir.read_data_file()), bytes(before));
     QCOMPARE(windows.manager.list_model().row_count(), 3);
     QCOMPARE(windows.manager.list_model().ticked_rows(), (std::vector<int>{0, 2}));
-    QCOMPARE(lorvane::test::items_of(*windows.main.组合框1), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
+    QCOMPARE(lorvane::test::items_of(link_selector(windows.main)), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
 }
 
 // Every link removed with "删除选中" leaves the header behind, followed by a section with entries:
 // the manager opens empty.
-void LinkRemovalTest::reopenAfterRemovingEverything_listsNothing() {
-    lorvane::test::DataDir dir;
+void LinkRemovalTest::reopenAfterRemovingEveryLink_listsNothing() {
+    DataDir dir;
     QVERIFY(dir.write_data_file(file_with_links(abc)));
-    MainWindow main;
+    MainWindow main(dir.services());
     {
-        LinkManagerWindow manager(main);
+        LinkManagerWindow manager(dir.services(), main);
         for (int row = 0; row < 3; ++row) {
             manager.list_model().set_ticked(row, true);
         }
@@ -250,7 +263,7 @@ void LinkRemovalTest::reopenAfterRemovingEverything_listsNothing() {
         manager.remove_ticked_links();
     }
     QCOMPARE(bytes(dir.read_data_file()), bytes(file_with_links({})));
-    LinkManagerWindow reopened(main);
+    LinkManagerWindow reopened(dir.services(), main);
     QCOMPARE(reopened.list_model().row_count(), 0);
 }
 

@@ -1,29 +1,31 @@
 #pragma once
 
 // What the link manager's tests share: data files written line by line, the list's rows and the
-// message boxes as readable text, and a guard that answers whatever modal window a test did not
-// expect, so that a fault shows as a failed comparison instead of a test that hangs.
+// message boxes as readable text, the manager's controls found by their names, the main window and
+// the manager tied as the program ties them, and a guard that answers whatever modal window a test
+// did not expect, so that a fault shows as a failed comparison instead of a test that hangs.
 
+#include "data_dir.h"
+#include "window_driving.h"
+
+#include "text/text.h"
 #include "ui/kit/check_list.h"
-#include "platform/http.h"
 #include "ui/kit/message_box.h"
+#include "ui/kit/services.h"
 #include "ui/kit/widget_text.h"
-#include "text/gbk.h"
 #include "ui/links/add_notice.h"
 #include "ui/links/link_manager.h"
 #include "ui/main/main_window.h"
 
-#include "data_dir.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTableView>
 #include <QTimer>
-
-#include <string>
 
 namespace lorvane::test {
 
@@ -68,16 +70,38 @@ inline QStringList items_of(const QComboBox& box) {
     return items;
 }
 
-// Every box asked for since the log was last cleared, as "kind: text [title]".
-inline QStringList logged_boxes() {
+// Every box the recorder saw since it was made or last cleared, as "kind: text [title]".
+inline QStringList logged_boxes(const MessageBox::Recorder& recorder) {
     QStringList boxes;
-    for (const MessageBox::Record& box : MessageBox::log()) {
+    for (const MessageBox::Record& box : recorder.boxes()) {
         const char* kind = box.kind == MessageBox::Kind::information ? "information"
                            : box.kind == MessageBox::Kind::warning   ? "warning"
                                                                      : "question";
         boxes << QString::fromLatin1(kind) + u": "_s + to_qstring(box.text) + u" ["_s + to_qstring(box.title) + u']';
     }
     return boxes;
+}
+
+// The manager's controls, by the names the tests hold it to.
+inline QLineEdit& name_box(const LinkManagerWindow& manager) {
+    return *control<QLineEdit>(manager, u"编辑框1"_s);
+}
+inline QLineEdit& address_box(const LinkManagerWindow& manager) {
+    return *control<QLineEdit>(manager, u"编辑框2"_s);
+}
+inline QTableView& link_list(const LinkManagerWindow& manager) {
+    return *control<QTableView>(manager, u"超级列表框1"_s);
+}
+inline QPushButton& button(const LinkManagerWindow& manager, const QString& name) {
+    return *control<QPushButton>(manager, name);
+}
+
+// The main window's link selector and the button that asks for the manager.
+inline QComboBox& link_selector(const MainWindow& main) {
+    return *control<QComboBox>(main, u"组合框1"_s);
+}
+inline QPushButton& link_manager_button(const MainWindow& main) {
+    return *control<QPushButton>(main, u"组合打开按钮1"_s);
 }
 
 inline AddNoticeWindow* visible_notice() {
@@ -89,9 +113,9 @@ inline AddNoticeWindow* visible_notice() {
     return nullptr;
 }
 
-// While it lives: presses OK in every message box that is really shown (one the seam was not told
-// to answer) and, unless told to leave them, "确定" in every add notice. It counts both, and the
-// seam's log still records every box, so nothing it answers goes unseen.
+// While it lives: presses OK in every message box that is really shown (one that setNextAnswer did
+// not answer) and, unless told to leave them, "确定" in every add notice. It counts both, and a
+// recorder still sees every box, so nothing it answers goes unseen.
 class ModalAnswerer {
 public:
     enum class Notices { close, leave };
@@ -116,7 +140,7 @@ private:
         if (notices_ == Notices::close) {
             if (AddNoticeWindow* notice = visible_notice()) {
                 ++closed_notices_;
-                notice->按钮1->click();
+                control<QPushButton>(*notice, u"按钮1"_s)->click();
             }
         }
     }
@@ -127,10 +151,17 @@ private:
     int closed_notices_ = 0;
 };
 
-// The main window and the manager over it, both built on the data file as it is.
+// The main window and the manager over it, built on the data file of one program folder as it is,
+// and tied as the program ties them: each change the manager announces refreshes the main window's
+// selector.
 struct Windows {
+    explicit Windows(const DataDir& dir) : Windows(dir.services()) {}
+    explicit Windows(const Services& services) : main(services), manager(services, main) {
+        QObject::connect(&manager, &LinkManagerWindow::linksChanged, &main, &MainWindow::refresh_link_selector);
+    }
+
     MainWindow main;
-    LinkManagerWindow manager{main};
+    LinkManagerWindow manager;
 };
 
 // Without its owner-write bit the data file refuses every write, for root too.
@@ -139,10 +170,5 @@ inline bool make_read_only(const DataDir& dir) {
 }
 
 inline const QString save_failed_box = u"information: 保存失败,请检查Data文件夹下的URL.ini是否可写! [信息：]"_s;
-
-// The main window fetches nothing from the network in these tests.
-inline void answer_fetches_with_nothing() {
-    set_fetcher_for_tests([](const Text&) { return std::string(); });
-}
 
 } // namespace lorvane::test
