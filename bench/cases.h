@@ -3,7 +3,9 @@
 // The measured code paths. Each runs the program's own functions and windows over a generated data
 // file in a temporary program folder and returns the median time of its runs in milliseconds.
 
+#include "store/data_file.h"
 #include "text/text.h"
+#include "ui/kit/services.h"
 
 #include <QTemporaryDir>
 
@@ -11,16 +13,16 @@
 
 namespace lorvane::bench {
 
-// A program folder of its own: run_dir points at it while it exists, and its Data/URL.ini holds a
-// generated history of `records` records.
+// A program folder of its own, removed with it: its Data/URL.ini holds a generated history of
+// `records` records.
 class ProgramFolder {
 public:
     explicit ProgramFolder(std::size_t records);
-    ~ProgramFolder();
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     const Text& path() const { return path_; }
+    const DataFile& data() const { return data_; }
     std::size_t records() const { return records_; }
     std::size_t file_bytes() const { return bytes_.size(); }
     // Writes the generated file again, so that each case starts from the same bytes.
@@ -29,13 +31,15 @@ public:
 private:
     QTemporaryDir dir_;
     Text path_;
+    DataFile data_;
     std::size_t records_;
     Text bytes_;
 };
 
-// The fetch answers with a small titled page and the browser takes the address, both at once; the
-// announcement goes to a closed local port.
-void answer_the_world_at_once();
+// The program's services over the data file of `program_folder`, except that the fetch answers with
+// a small titled page and the browser takes the address, both at once, and the announcement goes to
+// a closed local port.
+Services services_answering_at_once(const Text& program_folder);
 
 // Reading and parsing the file once with its key listing, plus one atomic rewrite of it (one entry
 // written, the file replaced and flushed to the disk); the medians of the whole and of its parts.
@@ -64,8 +68,9 @@ double time_start_up(const ProgramFolder& folder, int repetitions);
 // A bare window of the main window's size from construction to painted: the toolkit's own floor.
 double time_empty_window(int repetitions);
 
-// Peak memory of this process, in kB, once the history window over `folder_path` has been painted;
-// `before_kb` gets the peak just before the window was built. For a child process of its own.
+// Peak memory of this process, in kB, once the history window over the data file of `folder_path`
+// has been painted; `before_kb` gets the peak just before the window was built. For a child process
+// of its own.
 long peak_with_history_window(const Text& folder_path, long& before_kb);
 
 } // namespace lorvane::bench

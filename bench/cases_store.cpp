@@ -5,14 +5,12 @@
 #include "data_files.h"
 #include "measure.h"
 
-#include "ui/kit/check_list.h"
-#include "platform/run_dir.h"
 #include "store/data_file.h"
+#include "store/history_record.h"
 #include "store/section_keys.h"
 #include "store/snapshot.h"
-#include "store/history_record.h"
+#include "ui/kit/check_list.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cstdio>
@@ -36,8 +34,8 @@ CheckListRow history_row(std::size_t index, const Text& key, const Text& value) 
              std::move(record.title), std::move(record.address)}};
 }
 
-std::vector<CheckListRow> snapshot_rows() {
-    const DataSnapshot data = DataSnapshot::load();
+std::vector<CheckListRow> snapshot_rows(const DataFile& file) {
+    const DataSnapshot data = DataSnapshot::load(file);
     std::vector<CheckListRow> rows;
     if (!section_present_with_entries(data.text(), history_section())) {
         return rows;
@@ -53,26 +51,27 @@ std::vector<CheckListRow> snapshot_rows() {
 // The way the history window's algorithms were first written: the presence test and the key listing
 // each read the file, and every record's value is one read_entry, which reads and parses the whole
 // file again.
-std::vector<CheckListRow> per_key_rows() {
+std::vector<CheckListRow> per_key_rows(const DataFile& file) {
     std::vector<CheckListRow> rows;
-    if (!section_present_with_entries(read_data_text(), history_section())) {
+    if (!section_present_with_entries(file.read_text(), history_section())) {
         return rows;
     }
-    const TextList keys = list_section_keys(section_header(history_section()));
+    const TextList keys = list_section_keys(file, section_header(history_section()));
     rows.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        rows.push_back(history_row(i, keys[i], read_entry(history_section(), keys[i])));
+        rows.push_back(history_row(i, keys[i], file.read_entry(history_section(), keys[i])));
     }
     return rows;
 }
 
-double time_rows(const ProgramFolder& folder, int repetitions, std::vector<CheckListRow> (*build)(), bool warm_up) {
+double time_rows(const ProgramFolder& folder, int repetitions, std::vector<CheckListRow> (*build)(const DataFile&),
+                 bool warm_up) {
     folder.restore();
     return median_of_runs(
         repetitions,
         [&] {
             const Stopwatch watch;
-            const std::vector<CheckListRow> rows = build();
+            const std::vector<CheckListRow> rows = build(folder.data());
             const double ms = watch.elapsed_ms();
             if (rows.size() != folder.records()) {
                 fail("the history list does not hold every generated record");
@@ -85,20 +84,16 @@ double time_rows(const ProgramFolder& folder, int repetitions, std::vector<Check
 } // namespace
 
 ProgramFolder::ProgramFolder(std::size_t records)
-    : path_(QFile::encodeName(dir_.path()).toStdString()), records_(records), bytes_(generate_data_file(records)) {
-    if (!dir_.isValid() || !QDir(dir_.path()).mkpath(QStringLiteral("Data"))) {
+    : path_(QFile::encodeName(dir_.path()).toStdString()), data_(path_), records_(records),
+      bytes_(generate_data_file(records)) {
+    if (!dir_.isValid() || !data_.make_folder()) {
         fail("no temporary program folder");
     }
-    set_run_dir_for_tests(path_);
     restore();
 }
 
-ProgramFolder::~ProgramFolder() {
-    set_run_dir_for_tests({});
-}
-
 void ProgramFolder::restore() const {
-    QFile file(QString::fromStdString(data_file_path()));
+    QFile file(QFile::decodeName(QByteArray::fromStdString(data_.path())));
     const auto size = static_cast<qint64>(bytes_.size());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes_.data(), size) != size) {
         fail("cannot write the data file");
@@ -113,10 +108,10 @@ FloorTimes time_floor(const ProgramFolder& folder, int repetitions) {
     // The first run warms up and is not counted.
     for (int run = 0; run <= repetitions; ++run) {
         const Stopwatch watch;
-        const DataSnapshot data = DataSnapshot::load();
+        const DataSnapshot data = DataSnapshot::load(folder.data());
         const TextList keys = data.list_section_keys(section_header(history_section()));
         const double read = watch.elapsed_ms();
-        const bool written = write_entry(selector_section(), selector_key(), "3");
+        const bool written = folder.data().write_entry(selector_section(), selector_key(), "3");
         const double total = watch.elapsed_ms();
         if (keys.size() != folder.records() || !written) {
             fail("the floor did not read every record or did not write the file");
@@ -141,8 +136,8 @@ double time_naive_listing(const ProgramFolder& folder, int repetitions) {
 
 bool listings_agree(const ProgramFolder& folder) {
     folder.restore();
-    const std::vector<CheckListRow> snapshot = snapshot_rows();
-    const std::vector<CheckListRow> per_key = per_key_rows();
+    const std::vector<CheckListRow> snapshot = snapshot_rows(folder.data());
+    const std::vector<CheckListRow> per_key = per_key_rows(folder.data());
     if (snapshot.size() != per_key.size()) {
         return false;
     }

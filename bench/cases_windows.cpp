@@ -5,18 +5,16 @@
 #include "data_files.h"
 #include "measure.h"
 
-#include "ui/kit/check_list.h"
-#include "platform/clock.h"
-#include "platform/http.h"
-#include "ui/kit/message_box.h"
-#include "platform/run_dir.h"
-#include "platform/shell.h"
-#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "ui/history/history_window.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/services.h"
+#include "ui/kit/widget_text.h"
 #include "ui/main/main_window.h"
-#include "ui/main/marquee.h"
+#include "web/web.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTableView>
 
@@ -24,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace lorvane::bench {
 
@@ -44,7 +44,11 @@ std::size_t browser_openings = 0;
 }
 
 QWidget& list_viewport(HistoryWindow& window) {
-    return *window.历史记录超级列表框->viewport();
+    auto* const list = window.findChild<QTableView*>(u"历史记录超级列表框"_s);
+    if (list == nullptr) {
+        fail("the history window has no list");
+    }
+    return *list->viewport();
 }
 
 // Shows `window` and returns once its list has been painted.
@@ -56,18 +60,21 @@ void show_painted(HistoryWindow& window) {
 
 } // namespace
 
-void answer_the_world_at_once() {
-    set_fetcher_for_tests([](const Text&) { return std::string(titled_page); });
-    set_browser_opener_for_tests([](const Text&) { ++browser_openings; });
-    set_announcement_endpoint_for_tests(closed_local_address());
+Services services_answering_at_once(const Text& program_folder) {
+    Services services = real_services(program_folder);
+    services.fetch = [](const Text&) { return Bytes{std::string(titled_page)}; };
+    services.open_browser = [](const Text&) { ++browser_openings; };
+    services.announcement_endpoint = closed_local_address();
+    return services;
 }
 
 double time_history_window(const ProgramFolder& folder, int repetitions) {
     folder.restore();
-    MainWindow main;
+    const Services services = services_answering_at_once(folder.path());
+    MainWindow main(services);
     return median_of_runs(repetitions, [&] {
         const Stopwatch watch;
-        const auto window = std::make_unique<HistoryWindow>(main);
+        const auto window = std::make_unique<HistoryWindow>(services, main);
         show_painted(*window);
         const double ms = watch.elapsed_ms();
         if (window->records().row_count() != static_cast<int>(folder.records())) {
@@ -79,11 +86,12 @@ double time_history_window(const ProgramFolder& folder, int repetitions) {
 
 double time_remove_ticked(const ProgramFolder& folder, int repetitions) {
     folder.restore();
-    MainWindow main;
+    const Services services = services_answering_at_once(folder.path());
+    MainWindow main(services);
     const std::size_t ticked = std::min(ticked_records, folder.records());
     return median_of_runs(repetitions, [&] {
         folder.restore();
-        const auto window = std::make_unique<HistoryWindow>(main);
+        const auto window = std::make_unique<HistoryWindow>(services, main);
         show_painted(*window);
         // Spread over the whole list, so that no two ticked rows are neighbours in a long history.
         const std::size_t step = folder.records() / ticked;
@@ -99,7 +107,6 @@ double time_remove_ticked(const ProgramFolder& folder, int repetitions) {
         wait_until_painted(probe);
         const double ms = watch.elapsed_ms();
 
-        MessageBox::clearLog();
         if (window->records().row_count() != static_cast<int>(folder.records() - ticked)) {
             fail("removing the ticked records left the wrong rows");
         }
@@ -109,11 +116,16 @@ double time_remove_ticked(const ProgramFolder& folder, int repetitions) {
 
 double time_combine(const ProgramFolder& folder, int repetitions) {
     folder.restore();
-    MainWindow main;
-    main.编辑框1->setPlainText(to_qstring(sample_page_address()));
     // A new second for every run, so that each run adds a record as a user's click does.
     std::time_t now = after_generated_history();
-    set_clock_for_tests([&now] { return now; });
+    Services services = services_answering_at_once(folder.path());
+    services.clock = [&now] { return now; };
+    MainWindow main(services);
+    auto* const address_edit = main.findChild<QPlainTextEdit*>(u"编辑框1"_s);
+    if (address_edit == nullptr) {
+        fail("the main window has no address box");
+    }
+    address_edit->setPlainText(to_qstring(sample_page_address()));
     const std::size_t openings_before = browser_openings;
     const double ms = median_of_runs(repetitions, [&] {
         ++now;
@@ -121,8 +133,7 @@ double time_combine(const ProgramFolder& folder, int repetitions) {
         main.combine_and_open();
         return watch.elapsed_ms();
     });
-    const bool recorded = !read_entry(history_section(), format_timestamp(now)).empty();
-    set_clock_for_tests({});
+    const bool recorded = !folder.data().read_entry(history_section(), format_timestamp(now)).empty();
     if (browser_openings - openings_before != static_cast<std::size_t>(repetitions) + 1 || !recorded) {
         fail("combine-and-open did not open the browser or record the opening every time");
     }
@@ -131,18 +142,23 @@ double time_combine(const ProgramFolder& folder, int repetitions) {
 
 double time_start_up(const ProgramFolder& folder, int repetitions) {
     folder.restore();
-    // The real client: the announcement fetch is refused by the closed port.
-    set_fetcher_for_tests({});
-    const double ms = median_of_runs(repetitions, [&] {
+    // The real client: the announcement fetch is refused by the closed port. The program shows the
+    // busy pointer around every fetch, so the start-up measured here does too.
+    Services services = services_answering_at_once(folder.path());
+    services.fetch = [](const Text& address) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Bytes body = fetch_page(address);
+        QApplication::restoreOverrideCursor();
+        return body;
+    };
+    return median_of_runs(repetitions, [&] {
         const Stopwatch watch;
-        const auto main = std::make_unique<MainWindow>();
+        const auto main = std::make_unique<MainWindow>(services);
         const PaintProbe probe(*main);
         main->show();
         wait_until_painted(probe);
         return watch.elapsed_ms();
     });
-    answer_the_world_at_once();
-    return ms;
 }
 
 double time_empty_window(int repetitions) {
@@ -158,10 +174,10 @@ double time_empty_window(int repetitions) {
 }
 
 long peak_with_history_window(const Text& folder_path, long& before_kb) {
-    set_run_dir_for_tests(folder_path);
-    MainWindow main;
+    const Services services = services_answering_at_once(folder_path);
+    MainWindow main(services);
     before_kb = peak_resident_kb();
-    HistoryWindow window(main);
+    HistoryWindow window(services, main);
     show_painted(window);
     return peak_resident_kb();
 }

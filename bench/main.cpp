@@ -12,8 +12,6 @@
 #include "data_files.h"
 #include "report.h"
 
-#include "app/shared_lists.h"
-#include "platform/http.h"
 #include "ui/kit/look.h"
 
 #include <QApplication>
@@ -188,12 +186,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const Options options = parse(QCoreApplication::arguments());
     lorvane::apply_program_look();
-    // As the program starts: the busy pointer around real fetches, the shared lists made first.
-    lorvane::set_busy_hooks([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
-                            [] { QApplication::restoreOverrideCursor(); });
-    lorvane::link_names();
-    lorvane::history_keys();
-    answer_the_world_at_once();
 
     if (!options.peak_folder.isEmpty()) {
         long before_kb = 0;
