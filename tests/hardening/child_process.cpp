@@ -1,13 +1,14 @@
 #include "child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -17,18 +18,29 @@ namespace lorvane::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto reap_poll = std::chrono::milliseconds(5);
+
+int milliseconds_until(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
 
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& args) {
     int pipe_fds[2];
+    int input_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (::pipe2(input_fds, O_CLOEXEC) != 0) {
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
         throw std::runtime_error("pipe failed");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, input_fds[0], STDIN_FILENO);
     std::vector<char*> argv;
     std::vector<std::string> copies = args;
     for (std::string& arg : copies) {
@@ -38,10 +50,22 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args) {
     const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
+    ::close(input_fds[0]);
     output_ = pipe_fds[0];
+    input_ = input_fds[1];
     if (rc != 0) {
         ::close(output_);
+        ::close(input_);
         throw std::runtime_error("cannot start " + args.at(0));
+    }
+    // Readable once the child has ended: its end is waited for, not polled.
+    exited_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (exited_ < 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        ::close(output_);
+        ::close(input_);
+        throw std::runtime_error("pidfd_open failed");
     }
 }
 
@@ -51,15 +75,16 @@ ChildProcess::~ChildProcess() {
         ::waitpid(pid_, nullptr, 0);
     }
     ::close(output_);
+    ::close(input_);
+    ::close(exited_);
 }
 
 bool ChildProcess::fill(Clock::time_point deadline) {
     if (ended_) {
         return false;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd p{output_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    const int ready = ::poll(&p, 1, milliseconds_until(deadline));
     if (ready <= 0) {
         return false;
     }
@@ -97,6 +122,22 @@ std::vector<std::string> ChildProcess::remaining_lines(std::chrono::milliseconds
     return lines;
 }
 
+bool ChildProcess::send_line(const std::string& line) {
+    const std::string out = line + "\n";
+    std::size_t sent = 0;
+    while (sent < out.size()) {
+        const ssize_t n = ::write(input_, out.data() + sent, out.size() - sent);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void ChildProcess::kill_now() {
     if (!reaped_) {
         ::kill(pid_, SIGKILL);
@@ -110,10 +151,12 @@ std::optional<int> ChildProcess::wait_for_exit(std::chrono::milliseconds timeout
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             reaped_ = true;
             exit_status_ = status;
-        } else if (Clock::now() > deadline) {
+            break;
+        }
+        pollfd p{exited_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, milliseconds_until(deadline));
+        if (ready == 0 || (ready < 0 && errno != EINTR)) {
             return std::nullopt;
-        } else {
-            std::this_thread::sleep_for(reap_poll);
         }
     }
     return exit_status_;

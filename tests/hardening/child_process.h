@@ -1,7 +1,8 @@
 #pragma once
 
 // A helper program started by a test, its standard output read line by line through a pipe, so
-// that the test knows how far it got before it was killed.
+// that the test knows how far it got before it was killed, and its standard input a pipe the test
+// can write to.
 
 #include <chrono>
 #include <optional>
@@ -25,6 +26,8 @@ public:
     std::optional<std::string> next_line(std::chrono::milliseconds timeout);
     // Every line still to come, up to the end of its output (it has exited or been killed).
     std::vector<std::string> remaining_lines(std::chrono::milliseconds timeout);
+    // Writes `line` and a line feed to its standard input; false when it could not be written whole.
+    bool send_line(const std::string& line);
 
     void kill_now();
     // Its exit status (as waitpid reports it), or nothing when it has not ended in time.
@@ -35,6 +38,8 @@ private:
 
     pid_t pid_ = -1;
     int output_ = -1;
+    int input_ = -1;
+    int exited_ = -1; // a pidfd of the child
     bool reaped_ = false;
     std::optional<int> exit_status_;
     bool ended_ = false;

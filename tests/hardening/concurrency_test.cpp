@@ -18,14 +18,13 @@ namespace lorvane {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr int links_per_copy = 500;
 constexpr int old_records = 500;
 constexpr int removed_records = 250;
 constexpr int new_records = 500;
 constexpr int removal_batch = 10;
-constexpr auto start_delay = 1s; // both copies are running before either begins
+constexpr auto ready_timeout = 60s;
 constexpr auto run_timeout = 300s;
 
 const Text links_header = "[\xBF\xC9\xD1\xA1\xD7\xE9\xBA\xCF\xC1\xB4\xBD\xD3]"; // [可选组合链接]
@@ -40,17 +39,20 @@ struct Span {
 
 class ConcurrentCopies : public test::DataFolderTest {
 protected:
-    // Starts both copies; they begin their work at the same moment.
+    // Starts both copies and, once both are ready, lets them begin their work at the same moment.
     void run_together(const std::vector<std::string>& first, const std::vector<std::string>& second) {
-        const auto start_at =
-            std::chrono::duration_cast<std::chrono::nanoseconds>((Clock::now() + start_delay).time_since_epoch())
-                .count();
         std::vector<Span> spans;
         std::vector<std::unique_ptr<test::ChildProcess>> copies;
         for (const auto* args : {&first, &second}) {
-            std::vector<std::string> full{LORVANE_DATA_WRITER, run_dir_.path(), std::to_string(start_at)};
+            std::vector<std::string> full{LORVANE_DATA_WRITER, run_dir_.path(), "on-cue"};
             full.insert(full.end(), args->begin(), args->end());
             copies.push_back(std::make_unique<test::ChildProcess>(full));
+        }
+        for (auto& copy : copies) {
+            ASSERT_EQ(copy->next_line(ready_timeout), "ready") << "a copy did not start";
+        }
+        for (auto& copy : copies) {
+            ASSERT_TRUE(copy->send_line("go"));
         }
         for (auto& copy : copies) {
             const auto status = copy->wait_for_exit(std::chrono::duration_cast<std::chrono::milliseconds>(run_timeout));
@@ -74,12 +76,12 @@ protected:
     }
 };
 
-TEST_F(ConcurrentCopies, twoAddingFiveHundredLinksEachLeaveAllThousand) {
+TEST_F(ConcurrentCopies, addLinks_twoCopiesFiveHundredEach_keepAllThousand) {
     write_data(links_header + "\r\n" + selector_lines);
     run_together({"add-links", "a", std::to_string(links_per_copy)},
                  {"add-links", "b", std::to_string(links_per_copy)});
 
-    const DataSnapshot data = DataSnapshot::load();
+    const DataSnapshot data = DataSnapshot::load(file_);
     const TextList keys = data.list_section_keys(links_header);
     ASSERT_EQ(keys.size(), 2u * links_per_copy);
     // Each copy's links stand in the order it added them, interleaved with the other's.
@@ -99,7 +101,7 @@ TEST_F(ConcurrentCopies, twoAddingFiveHundredLinksEachLeaveAllThousand) {
     EXPECT_TRUE(data.text().ends_with(selector_lines)) << "the selector section was disturbed";
 }
 
-TEST_F(ConcurrentCopies, recordingAndRemovingHistoryAtOnceLoseNothingThatWasNotRemoved) {
+TEST_F(ConcurrentCopies, recordAndRemoveHistory_atOnce_loseNothingThatWasNotRemoved) {
     const Text links = links_header + "\r\nA=https://a.example/?url=\r\n";
     Text history = history_header + "\r\n";
     for (int i = 0; i < old_records; ++i) {

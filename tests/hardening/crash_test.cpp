@@ -69,7 +69,7 @@ RunLog parse_log(const std::vector<std::string>& lines) {
 class CrashSafety : public test::DataFolderTest {
 protected:
     std::vector<std::string> writer_args(int round, int count) const {
-        return {LORVANE_DATA_WRITER, run_dir_.path(), "0", "writes", std::to_string(round), std::to_string(count)};
+        return {LORVANE_DATA_WRITER, run_dir_.path(), "now", "writes", std::to_string(round), std::to_string(count)};
     }
 
     // Names in Data/ that a write leaves behind: the temporary files of killed writes.
@@ -85,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(CrashSafety, killedWriterLeavesTheWholeOldOrTheWholeNewFile) {
+TEST_F(CrashSafety, write_writerKilledPartWay_leavesWholeOldOrWholeNewFile) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);

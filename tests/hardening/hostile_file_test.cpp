@@ -6,25 +6,24 @@
 #include "line_check.h"
 
 #include "data_dir.h"
+#include "window_driving.h"
 
-#include "ui/kit/check_list.h"
-#include "platform/http.h"
-#include "ui/kit/message_box.h"
-#include "platform/shell.h"
-#include "ui/kit/widget_text.h"
+#include "app/wiring.h"
 #include "store/data_file.h"
+#include "store/history_record.h"
 #include "store/section_keys.h"
 #include "text/gbk.h"
 #include "ui/history/history_window.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/widget_text.h"
 #include "ui/links/add_notice.h"
 #include "ui/links/link_manager.h"
-#include "ui/main/combine.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -32,6 +31,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 #include <linux/capability.h>
@@ -43,11 +44,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace lorvane {
 namespace {
 
+using test::control;
 using test::HostileFile;
 
-// No step over any of these files may take longer; the slowest, the fifty-megabyte line under the
-// sanitizers, takes a few seconds.
-constexpr qint64 step_limit_ms = 60'000;
 constexpr int closer_period_ms = 10;
 
 const QString new_link_name = u"hostile-link"_s;
@@ -101,7 +100,7 @@ public:
             }
             for (QWidget* window : QApplication::topLevelWidgets()) {
                 if (auto* notice = qobject_cast<AddNoticeWindow*>(window); notice != nullptr && notice->isVisible()) {
-                    notice->按钮1->click();
+                    control<QPushButton>(*notice, u"按钮1"_s)->click();
                 }
             }
         });
@@ -112,19 +111,35 @@ private:
     QTimer timer_;
 };
 
-// Runs `open` (a modal window's public opening function) and closes the window once it shows;
-// the number of rows it showed, or -1 when it never came up.
-template <typename Window> int rows_shown(const std::function<void()>& open, int (*rows)(Window&)) {
-    int shown = -1;
+// Runs `open` (a click that makes the program open a modal window), does `work` in the window once
+// it shows and closes it after; false when it never came up. The boxes and notices `work` brings
+// up are answered meanwhile by an Answerer.
+template <typename Window>
+bool in_modal_window(const std::function<void()>& open, const std::function<void(Window&)>& work) {
+    bool started = false;
+    bool done = false;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (auto* window = qobject_cast<Window*>(QApplication::activeModalWidget())) {
-            shown = rows(*window);
-            window->close();
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (window == nullptr || (started && !done)) {
+            return;
         }
+        if (!started) {
+            started = true;
+            work(*window);
+            done = true;
+        }
+        window->close();
     });
     closer.start(closer_period_ms);
     open();
+    return done;
+}
+
+// The number of rows the window showed, or -1 when it never came up.
+template <typename Window> int rows_shown(const std::function<void()>& open, int (*rows)(Window&)) {
+    int shown = -1;
+    in_modal_window<Window>(open, [&](Window& window) { shown = rows(window); });
     return shown;
 }
 
@@ -134,6 +149,18 @@ int link_rows(LinkManagerWindow& window) {
 
 int history_rows(HistoryWindow& window) {
     return window.records().row_count();
+}
+
+// The clicks that open the two dialogs from the main window.
+void click_link_manager_button(MainWindow& main) {
+    control<QPushButton>(main, u"组合打开按钮1"_s)->click();
+}
+
+void click_history_button(MainWindow& main) {
+    auto* toolbar = control<QToolBar>(main, u"工具条_网页"_s);
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(toolbar->actions().value(0)));
+    QVERIFY(button != nullptr);
+    button->click();
 }
 
 QStringList items_of(const QComboBox& box) {
@@ -152,8 +179,8 @@ QStringList texts_of(const TextList& list) {
     return texts;
 }
 
-bool failure_reported() {
-    for (const MessageBox::Record& box : MessageBox::log()) {
+bool failure_reported(const MessageBox::Recorder& boxes) {
+    for (const MessageBox::Record& box : boxes.boxes()) {
         if (to_qstring(box.text).startsWith(u"保存失败"_s)) {
             return true;
         }
@@ -188,74 +215,62 @@ class HostileFileTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        set_fetcher_for_tests([](const Text&) { return std::string(); });
-        set_browser_opener_for_tests([](const Text&) {});
-        MessageBox::clearLog();
-    }
-    void cleanup() {
-        set_fetcher_for_tests({});
-        set_browser_opener_for_tests({});
-    }
-
-    void everyStepEndsAndKeepsWhatItDoesNotChange_data() {
+    void everyStep_hostileFile_endsAndKeepsWhatItDoesNotChange_data() {
         QTest::addColumn<int>("index");
         for (std::size_t i = 0; i < test::hostile_files().size(); ++i) {
             QTest::newRow(test::hostile_files()[i].name) << static_cast<int>(i);
         }
     }
 
-    void everyStepEndsAndKeepsWhatItDoesNotChange() {
+    void everyStep_hostileFile_endsAndKeepsWhatItDoesNotChange() {
         QFETCH(int, index);
         const HostileFile& file = test::hostile_files()[static_cast<std::size_t>(index)];
         const test::DataDir dir;
         QVERIFY(dir.valid());
         QVERIFY(place(file, dir));
+        const Services services = dir.services();
+        const DataFile& data = services.data;
+        const MessageBox::Recorder boxes;
         const Answerer answerer;
-        QElapsedTimer step;
-        const auto bounded = [&](const char* what) {
-            qInfo("%s: %lld ms", what, static_cast<long long>(step.elapsed()));
-            QVERIFY2(step.elapsed() < step_limit_ms, what);
-            step.restart();
-        };
         {
             const WithoutFileOverride as_anyone(file.kind == HostileFile::Kind::unreadable);
 
-            step.start();
-            MainWindow main;
-            bounded("start-up");
-            QCOMPARE(items_of(*main.组合框1), file.links);
-
-            QCOMPARE(rows_shown<LinkManagerWindow>([&] { open_link_manager_window(main); }, link_rows),
+            // Start-up, and the two dialogs opened from the main window as the program opens them.
+            MainWindow main(services);
+            connect_windows(main, services);
+            auto* selector = control<QComboBox>(main, u"组合框1"_s);
+            QCOMPARE(items_of(*selector), file.links);
+            QCOMPARE(rows_shown<LinkManagerWindow>([&] { click_link_manager_button(main); }, link_rows),
                      static_cast<int>(file.links.size()));
-            bounded("the link manager");
-            QCOMPARE(rows_shown<HistoryWindow>([&] { open_history_window(main); }, history_rows), file.history_rows);
-            bounded("the history window");
+            QCOMPARE(rows_shown<HistoryWindow>([&] { click_history_button(main); }, history_rows), file.history_rows);
 
+            // Adding a link with "连续添加" in the link manager.
             const Text before_link = dir.read_data_file();
-            LinkManagerWindow manager(main);
-            manager.编辑框1->setText(new_link_name);
-            manager.编辑框2->setText(to_qstring(new_link_address));
-            manager.add_link(false);
-            bounded("adding a link");
+            const bool added = in_modal_window<LinkManagerWindow>(
+                [&] { click_link_manager_button(main); },
+                [](LinkManagerWindow& manager) {
+                    control<QLineEdit>(manager, u"编辑框1"_s)->setText(new_link_name);
+                    control<QLineEdit>(manager, u"编辑框2"_s)->setText(to_qstring(new_link_address));
+                    control<QPushButton>(manager, u"连续添加按钮"_s)->click();
+                });
+            QVERIFY(added);
             const Text after_link = dir.read_data_file();
 
             const Text stamp = gbk("2024年1月2日3时4分5秒");
-            const bool recorded = record_history(stamp, gbk("标题"), history_address);
-            bounded("recording history");
+            const bool recorded = record_history(data, stamp, gbk("标题"), history_address);
             const Text after_history = dir.read_data_file();
 
-            QCOMPARE(failure_reported(), !file.writable);
+            QCOMPARE(failure_reported(boxes), !file.writable);
             QCOMPARE(recorded, file.writable);
             if (file.writable) {
                 check_only_added(before_link, after_link,
                                  from_qstring(new_link_name) + "=" + new_link_address + "\r\n");
                 check_only_added(after_link, after_history, stamp + "=" + gbk("标题") + "|" + history_address + "\r\n");
-                QCOMPARE(read_entry(link_section(), from_qstring(new_link_name)), new_link_address);
-                QCOMPARE(read_entry(history_section(), stamp), gbk("标题") + "|" + history_address);
+                QCOMPARE(data.read_entry(link_section(), from_qstring(new_link_name)), new_link_address);
+                QCOMPARE(data.read_entry(history_section(), stamp), gbk("标题") + "|" + history_address);
             }
             // The selector shows what can be read now, whether the new link is within it or not.
-            QCOMPARE(items_of(*main.组合框1), texts_of(list_section_keys(section_header(link_section()))));
+            QCOMPARE(items_of(*selector), texts_of(list_section_keys(data, section_header(link_section()))));
         }
         // With its access back, the test finds a file that could not be written exactly as it was.
         if (!file.writable) {

@@ -1,9 +1,9 @@
 #include "hostile_files.h"
 
-#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
 #include "store/section_keys.h"
 #include "text/gbk.h"
+#include "ui/kit/widget_text.h"
 
 #include <random>
 

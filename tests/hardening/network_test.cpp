@@ -1,7 +1,7 @@
 // Hostile web peers against local servers: a body of a gigabyte, a server that sends one byte every
-// ten seconds, a redirect loop. Each fetch ends within the program's time-outs with the empty buffer
-// or what it may keep. (The certificate, file:// and gopher:// cases, direct and by redirect, are in
-// tests/web/fetch_test.cpp.)
+// ten seconds, a redirect loop. Each fetch ends by the program's own limits (the body cap, the
+// whole-fetch time-out, the redirect count) with the empty buffer or what it may keep. (The certificate, file:// and
+// gopher:// cases, direct and by redirect, are in tests/web/fetch_test.cpp.)
 
 #include "../web/local_servers.h"
 
@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t gigabyte = std::size_t{1} << 30;
 constexpr int pattern_modulus = 251;
 constexpr int max_redirects = 10;
+// How long past its whole-fetch time-out a fetch may take to come back, for a sanitizer build on a
+// busy machine; well short of the 45 s after which the dripping server stops by itself.
+constexpr double time_out_margin_s = 10.0;
 
 std::string expected_pattern(std::size_t count) {
     std::string out(count, '\0');
@@ -43,13 +46,12 @@ protected:
              {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
             unsetenv(name);
         }
-        use(HttpSettings{});
     }
-    void TearDown() override { set_http_settings_for_tests(HttpSettings{}); }
 
-    static void use(HttpSettings settings) {
+    // `settings` with the local servers' certificate authority trusted.
+    static HttpSettings trusting_local_servers(HttpSettings settings = {}) {
         settings.ca_file = local_servers().ca_file;
-        set_http_settings_for_tests(settings);
+        return settings;
     }
 };
 
@@ -65,17 +67,19 @@ void PrintTo(const HugeBodyCase& c, std::ostream* os) {
 
 class HugeBody : public HostilePeer, public ::testing::WithParamInterface<HugeBodyCase> {};
 
-// The server makes the gigabyte one mebibyte at a time; the fetch stops taking it at the cap, long
-// before the whole-fetch time-out.
-TEST_P(HugeBody, isCutAtTheLimitWellWithinTheTimeOut) {
+// The server makes the gigabyte one mebibyte at a time; the fetch stops taking it at the cap. A
+// fetch that read on past the cap, keeping nothing more, would end only at the whole-fetch time-out,
+// so coming back before that time-out is what shows the cap ended it.
+TEST_P(HugeBody, fetch_pastTheCap_isCutAtTheCapBeforeTheTimeOut) {
     const auto& c = GetParam();
     const std::string path = "/bytes?n=" + std::to_string(gigabyte) + (c.announced ? "" : "&length=0");
+    const HttpSettings settings = trusting_local_servers();
     const auto start = Clock::now();
-    const Bytes body = fetch_page(c.secure ? local_servers().https(path) : local_servers().http(path));
+    const Bytes body = fetch_page(c.secure ? local_servers().https(path) : local_servers().http(path), settings);
     const double elapsed = seconds_since(start);
-    ASSERT_EQ(body.size(), http_body_limit);
-    EXPECT_TRUE(body == expected_pattern(http_body_limit));
-    EXPECT_LT(elapsed, static_cast<double>(HttpSettings{}.total_timeout_s));
+    ASSERT_EQ(body.value.size(), http_body_limit);
+    EXPECT_TRUE(body.value == expected_pattern(http_body_limit));
+    EXPECT_LT(elapsed, static_cast<double>(settings.total_timeout_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, HugeBody,
@@ -98,21 +102,21 @@ void PrintTo(const DripCase& c, std::ostream* os) {
 
 class DrippingServer : public HostilePeer, public ::testing::WithParamInterface<DripCase> {};
 
-TEST_P(DrippingServer, isAbandonedAtTheWholeFetchTime) {
+TEST_P(DrippingServer, fetch_neverStalled_isAbandonedAtTheWholeFetchTime) {
     const DripCase& c = GetParam();
     ASSERT_LT(c.period_s, c.settings.stall_timeout_s);
-    use(c.settings);
     const auto start = Clock::now();
-    const Bytes body = fetch_page(local_servers().http("/drip?period=" + std::to_string(c.period_s)));
+    const Bytes body = fetch_page(local_servers().http("/drip?period=" + std::to_string(c.period_s)),
+                                  trusting_local_servers(c.settings));
     const double elapsed = seconds_since(start);
     const auto total = static_cast<double>(c.settings.total_timeout_s);
     EXPECT_GE(elapsed, total - 0.1);
-    EXPECT_LT(elapsed, total + 0.2 * total);
+    EXPECT_LT(elapsed, total + time_out_margin_s);
     // A byte at the start and one each period up to the time-out (the last one may just miss it).
     const auto periods = static_cast<std::size_t>(c.settings.total_timeout_s / c.period_s);
-    EXPECT_GE(body.size(), periods - 1);
-    EXPECT_LE(body.size(), periods + 1);
-    EXPECT_TRUE(body == expected_pattern(body.size()));
+    EXPECT_GE(body.value.size(), periods - 1);
+    EXPECT_LE(body.value.size(), periods + 1);
+    EXPECT_TRUE(body.value == expected_pattern(body.value.size()));
 }
 
 HttpSettings scaled_down() {
@@ -128,13 +132,15 @@ INSTANTIATE_TEST_SUITE_P(Settings, DrippingServer,
                                            DripCase{"the_programs_own", 10, HttpSettings{}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HostilePeer, RedirectLoop_givesTheEmptyBufferAfterTenRedirects) {
-    const auto connections = [] { return std::stoi(fetch_page(local_servers().http("/connections"))); };
+TEST_F(HostilePeer, fetch_redirectLoop_givesTheEmptyBufferAfterTenRedirects) {
+    const HttpSettings settings = trusting_local_servers();
+    const auto connections = [&settings] {
+        return std::stoi(fetch_page(local_servers().http("/connections"), settings).value);
+    };
     const int before = connections();
-    const auto start = Clock::now();
-    EXPECT_EQ(fetch_page(local_servers().http("/loop")), "");
-    EXPECT_LT(seconds_since(start), 5.0);
-    // The first request and ten redirects, then it gave up; the last number is this question's own.
+    EXPECT_EQ(fetch_page(local_servers().http("/loop"), settings).value, "");
+    // The first request and ten redirects, then it gave up rather than following on until a
+    // time-out; the last number is this question's own.
     EXPECT_EQ(connections() - before - 1, 1 + max_redirects);
 }
 

@@ -2,11 +2,10 @@
 
 #include "history_support.h"
 
-#include "app/shared_lists.h"
-#include "ui/kit/message_box.h"
-#include "store/data_file.h"
 #include "ui/kit/look.h"
-#include "ui/main/main_window.h"
+#include "ui/kit/message_box.h"
+
+#include <QSignalSpy>
 
 #include <optional>
 
@@ -14,7 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace lorvane::test;
 using lorvane::gbk;
 using lorvane::HistoryWindow;
-using lorvane::MainWindow;
 using lorvane::MessageBox;
 using lorvane::Text;
 
@@ -23,25 +21,21 @@ class HistoryRecordsTest : public QObject {
 
 private slots:
     void initTestCase() { lorvane::apply_program_look(); }
-    void init() {
-        MessageBox::clearLog();
-        lorvane::history_keys().clear();
-    }
 
-    void fill_showsRecordsInFileOrder_data();
-    void fill_showsRecordsInFileOrder();
+    void prepare_records_showsThemInFileOrder_data();
+    void prepare_records_showsThemInFileOrder();
     void prepare_withoutRecords_leavesListEmpty_data();
     void prepare_withoutRecords_leavesListEmpty();
-    void fill_hundredThousandRecords_listsEveryRow();
+    void prepare_hundredThousandRecords_listsEveryRow();
 
-    void removeTicked_deletesOnlyTickedEntries_data();
-    void removeTicked_deletesOnlyTickedEntries();
-    void removeAll_deletesHistorySection();
-    void removal_notCarriedOut_keepsRowsAndFile_data();
-    void removal_notCarriedOut_keepsRowsAndFile();
+    void removeTicked_someTicked_deletesOnlyTheirEntries_data();
+    void removeTicked_someTicked_deletesOnlyTheirEntries();
+    void removeAll_confirmed_deletesHistorySection();
+    void removal_cancelledOrUnwritable_keepsRowsAndFile_data();
+    void removal_cancelledOrUnwritable_keepsRowsAndFile();
 };
 
-void HistoryRecordsTest::fill_showsRecordsInFileOrder_data() {
+void HistoryRecordsTest::prepare_records_showsThemInFileOrder_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("cells");
 
@@ -61,11 +55,11 @@ void HistoryRecordsTest::fill_showsRecordsInFileOrder_data() {
     QTest::newRow("empty address") << 6 << QStringList{u"7"_s, u"2020年6月18日2时"_s, u"无址"_s, QString()};
 }
 
-void HistoryRecordsTest::fill_showsRecordsInFileOrder() {
+void HistoryRecordsTest::prepare_records_showsThemInFileOrder() {
     QFETCH(int, row);
     QFETCH(QStringList, cells);
 
-    lorvane::test::DataDir dir;
+    const DataDir dir;
     QVERIFY(dir.write_data_file(data_file({
         u"2020年6月17日9时5分3秒=片名 | 站点|http://v.example/a.html"_s,
         u"2020年6月17日9时6分=[预告] 片名|http://v.example/b.html"_s,
@@ -75,13 +69,13 @@ void HistoryRecordsTest::fill_showsRecordsInFileOrder() {
         u"2020年6月18日1时=纜车|http://v.example/e.html"_s,
         u"2020年6月18日2时=无址|"_s,
     })));
-    MainWindow main;
-    HistoryWindow window(main);
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
     QCOMPARE(window.records().row_count(), 7);
     QCOMPARE(row_cells(window, row), cells);
     QCOMPARE(lorvane::to_qstring(window.records().key(row)), cells[1]);
-    // The shared list holds the listing the rows were built from.
-    QCOMPARE(keys_of(lorvane::history_keys()), row_keys(window));
+    // The window's listing is the one the rows were built from.
+    QCOMPARE(keys_of(window.listed_keys()), row_keys(window));
 }
 
 void HistoryRecordsTest::prepare_withoutRecords_leavesListEmpty_data() {
@@ -102,25 +96,36 @@ void HistoryRecordsTest::prepare_withoutRecords_leavesListEmpty() {
     QFETCH(bool, withFile);
     QFETCH(QByteArray, file);
 
-    lorvane::test::DataDir dir;
+    // The window lists a record first, so that what it lists afterwards shows whether the listing
+    // was cleared or left stale.
+    const DataDir dir;
+    QVERIFY(dir.write_data_file(data_file({u"2020年6月17日9时=甲|http://a.example/"_s})));
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    QCOMPARE(window.records().row_count(), 1);
+    QCOMPARE(window.listed_keys().size(), std::size_t{1});
+
     if (withFile) {
         QVERIFY(dir.write_data_file(file.toStdString()));
+    } else {
+        QVERIFY(QFile::remove(dir.data_file()));
     }
-    lorvane::history_keys() = {"stale"};
-    MainWindow main;
-    HistoryWindow window(main);
+    window.prepare_history_window();
     QCOMPARE(window.records().row_count(), 0);
-    QVERIFY(lorvane::history_keys().empty());
+    QVERIFY(window.listed_keys().empty());
 
+    const MessageBox::Recorder boxes;
+    const QSignalSpy chosen(&window, &HistoryWindow::addressChosen);
     MessageBox::setNextAnswer(MessageBox::Ok);
-    window.使用选中项按钮->click();
-    QCOMPARE(MessageBox::log().size(), std::size_t{1});
-    QCOMPARE(lorvane::to_qstring(MessageBox::log()[0].title), nothing_selected_title);
+    control<QPushButton>(window, u"使用选中项按钮"_s)->click();
+    QCOMPARE(boxes.boxes().size(), std::size_t{1});
+    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].title), nothing_selected_title);
+    QCOMPARE(chosen.count(), 0);
 }
 
-void HistoryRecordsTest::fill_hundredThousandRecords_listsEveryRow() {
+void HistoryRecordsTest::prepare_hundredThousandRecords_listsEveryRow() {
     constexpr int count = 100000;
-    lorvane::test::DataDir dir;
+    const DataDir dir;
     Text file = gbk("[历史记录]\r\n");
     const Text day = gbk("2020年6月17日");
     for (int i = 1; i <= count; ++i) {
@@ -129,10 +134,10 @@ void HistoryRecordsTest::fill_hundredThousandRecords_listsEveryRow() {
     }
     QVERIFY(dir.write_data_file(file));
 
-    MainWindow main;
-    HistoryWindow window(main);
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
     QCOMPARE(window.records().row_count(), count);
-    QCOMPARE(lorvane::history_keys().size(), std::size_t{count});
+    QCOMPARE(window.listed_keys().size(), std::size_t{count});
     for (const int row : {0, count / 2, count - 1}) {
         const QString n = QString::number(row + 1);
         QCOMPARE(row_cells(window, row),
@@ -140,7 +145,7 @@ void HistoryRecordsTest::fill_hundredThousandRecords_listsEveryRow() {
     }
 }
 
-void HistoryRecordsTest::removeTicked_deletesOnlyTickedEntries_data() {
+void HistoryRecordsTest::removeTicked_someTicked_deletesOnlyTheirEntries_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QList<int>>("ticked");
     QTest::addColumn<QStringList>("numbersLeft");
@@ -161,55 +166,57 @@ void HistoryRecordsTest::removeTicked_deletesOnlyTickedEntries_data() {
                                                 << QStringList{u"2"_s, u"3"_s, u"4"_s} << records_with_odd_line.mid(1);
 }
 
-void HistoryRecordsTest::removeTicked_deletesOnlyTickedEntries() {
+void HistoryRecordsTest::removeTicked_someTicked_deletesOnlyTheirEntries() {
     QFETCH(QStringList, lines);
     QFETCH(QList<int>, ticked);
     QFETCH(QStringList, numbersLeft);
     QFETCH(QStringList, linesLeft);
 
-    lorvane::test::DataDir dir;
+    const DataDir dir;
     QVERIFY(dir.write_data_file(data_file(lines)));
-    MainWindow main;
-    HistoryWindow window(main);
+    const MessageBox::Recorder boxes;
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
     QCOMPARE(window.records().row_count(), lines.size());
     for (const int row : ticked) {
         window.records().set_ticked(row, true);
     }
 
     MessageBox::setNextAnswer(MessageBox::Ok);
-    window.删除勾选项按钮->click();
+    control<QPushButton>(window, u"删除勾选项按钮"_s)->click();
 
-    QCOMPARE(MessageBox::log().size(), std::size_t{1});
-    QCOMPARE(MessageBox::log()[0].kind, MessageBox::Kind::warning);
-    QCOMPARE(lorvane::to_qstring(MessageBox::log()[0].text), u"该操作将删除所有勾选项,你确定这么做吗?"_s);
-    QCOMPARE(lorvane::to_qstring(MessageBox::log()[0].title), u"删除选中项操作"_s);
+    QCOMPARE(boxes.boxes().size(), std::size_t{1});
+    QCOMPARE(boxes.boxes()[0].kind, MessageBox::Kind::warning);
+    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].text), u"该操作将删除所有勾选项,你确定这么做吗?"_s);
+    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].title), u"删除选中项操作"_s);
     QCOMPARE(first_column(window), numbersLeft);
     // Every other byte of the file, the odd line included, stays as it was.
     QCOMPARE(bytes(dir.read_data_file()), bytes(data_file(linesLeft)));
-    QCOMPARE(keys_of(lorvane::history_keys()), row_keys(window));
+    QCOMPARE(keys_of(window.listed_keys()), row_keys(window));
 }
 
-void HistoryRecordsTest::removeAll_deletesHistorySection() {
-    lorvane::test::DataDir dir;
+void HistoryRecordsTest::removeAll_confirmed_deletesHistorySection() {
+    const DataDir dir;
     QVERIFY(dir.write_data_file(data_file(records_with_odd_line)));
-    MainWindow main;
-    HistoryWindow window(main);
+    const MessageBox::Recorder boxes;
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
     QCOMPARE(window.records().row_count(), 4);
 
     MessageBox::setNextAnswer(MessageBox::Ok);
-    window.全部删除按钮->click();
+    control<QPushButton>(window, u"全部删除按钮"_s)->click();
 
-    QCOMPARE(MessageBox::log().size(), std::size_t{1});
-    QCOMPARE(MessageBox::log()[0].kind, MessageBox::Kind::warning);
-    QCOMPARE(lorvane::to_qstring(MessageBox::log()[0].text), u"该操作将清空所有选项,你确定这么做吗?"_s);
-    QCOMPARE(lorvane::to_qstring(MessageBox::log()[0].title), u"危险的清空操作"_s);
+    QCOMPARE(boxes.boxes().size(), std::size_t{1});
+    QCOMPARE(boxes.boxes()[0].kind, MessageBox::Kind::warning);
+    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].text), u"该操作将清空所有选项,你确定这么做吗?"_s);
+    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].title), u"危险的清空操作"_s);
     QCOMPARE(window.records().row_count(), 0);
-    QVERIFY(lorvane::history_keys().empty());
+    QVERIFY(window.listed_keys().empty());
     QCOMPARE(bytes(dir.read_data_file()),
              bytes(gbk("[可选组合链接]\r\n甲=http://jx.example/?url=\r\n[组合框配置]\r\n默认选中项=0\r\n")));
 }
 
-void HistoryRecordsTest::removal_notCarriedOut_keepsRowsAndFile_data() {
+void HistoryRecordsTest::removal_cancelledOrUnwritable_keepsRowsAndFile_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("readOnly"); // false: Cancel at the warning; true: OK, but the write fails
 
@@ -219,18 +226,19 @@ void HistoryRecordsTest::removal_notCarriedOut_keepsRowsAndFile_data() {
     QTest::newRow("全部删除, read-only file") << u"全部删除按钮"_s << true;
 }
 
-void HistoryRecordsTest::removal_notCarriedOut_keepsRowsAndFile() {
+void HistoryRecordsTest::removal_cancelledOrUnwritable_keepsRowsAndFile() {
     QFETCH(QString, button);
     QFETCH(bool, readOnly);
 
-    lorvane::test::DataDir dir;
+    const DataDir dir;
     const Text file = data_file(records_with_odd_line);
     QVERIFY(dir.write_data_file(file));
-    MainWindow main;
-    HistoryWindow window(main);
+    const MessageBox::Recorder boxes;
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
     window.records().set_ticked(0, true);
     window.records().set_ticked(2, true);
-    const QStringList keys_before = keys_of(lorvane::history_keys());
+    const QStringList keys_before = keys_of(window.listed_keys());
     std::optional<ReadOnly> read_only;
     if (readOnly) {
         read_only.emplace(dir.data_file());
@@ -242,17 +250,17 @@ void HistoryRecordsTest::removal_notCarriedOut_keepsRowsAndFile() {
     if (readOnly) {
         close_box_when_shown();
     }
-    window.findChild<QPushButton*>(button)->click();
+    control<QPushButton>(window, button)->click();
 
-    QCOMPARE(MessageBox::log().size(), std::size_t{readOnly ? 2u : 1u});
-    QCOMPARE(MessageBox::log()[0].kind, MessageBox::Kind::warning);
+    QCOMPARE(boxes.boxes().size(), std::size_t{readOnly ? 2u : 1u});
+    QCOMPARE(boxes.boxes()[0].kind, MessageBox::Kind::warning);
     if (readOnly) {
-        QCOMPARE(MessageBox::log()[1].kind, MessageBox::Kind::information);
-        QCOMPARE(lorvane::to_qstring(MessageBox::log()[1].text), save_failed);
+        QCOMPARE(boxes.boxes()[1].kind, MessageBox::Kind::information);
+        QCOMPARE(lorvane::to_qstring(boxes.boxes()[1].text), save_failed);
     }
     QCOMPARE(first_column(window), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
     QCOMPARE(window.records().ticked_rows(), (std::vector<int>{0, 2}));
-    QCOMPARE(keys_of(lorvane::history_keys()), keys_before);
+    QCOMPARE(keys_of(window.listed_keys()), keys_before);
     QCOMPARE(bytes(dir.read_data_file()), bytes(file));
 }
 

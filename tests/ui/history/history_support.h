@@ -6,10 +6,10 @@
 #include "data_dir.h"
 #include "window_driving.h"
 
-#include "ui/kit/check_list.h"
-#include "ui/kit/widget_text.h"
 #include "text/gbk.h"
 #include "ui/history/history_window.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/widget_text.h"
 
 #include <QApplication>
 #include <QFile>

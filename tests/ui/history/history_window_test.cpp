@@ -1,49 +1,50 @@
-// The history window as a window: its frame and controls, its keys, putting a record back into the
+// The history window as a window: its frame and controls, its keys, handing a record's address to the
 // main window, and the modal run that blocks the main window.
 
 #include "history_support.h"
 
-#include "app/shared_lists.h"
-#include "ui/kit/message_box.h"
-#include "store/data_file.h"
+#include "app/wiring.h"
 #include "ui/kit/look.h"
+#include "ui/kit/message_box.h"
 #include "ui/main/main_window.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-
-#include <optional>
+#include <QSignalSpy>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace lorvane::test;
-using lorvane::gbk;
 using lorvane::HistoryWindow;
 using lorvane::MainWindow;
 using lorvane::MessageBox;
 using lorvane::Text;
+
+namespace {
+
+QPlainTextEdit& pasted_address(const MainWindow& main) {
+    return *control<QPlainTextEdit>(main, u"编辑框1"_s);
+}
+
+} // namespace
 
 class HistoryWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { lorvane::apply_program_look(); }
-    void init() {
-        MessageBox::clearLog();
-        lorvane::history_keys().clear();
-    }
 
-    void useSelected_data();
-    void useSelected();
-    void open_blocksMainWindowUntilClosed();
-    void open_usedRecordGoesBackToMainWindow();
+    void useSelected_selectedOrNot_handsAddressOnOrShowsHint_data();
+    void useSelected_selectedOrNot_handsAddressOnOrShowsHint();
+    void open_whileShown_blocksMainWindowUntilClosed();
+    void open_recordUsed_addressGoesIntoMainWindow();
 
-    void window_looksAsDrawn();
-    void keys_escapeClosesAndEnterPressesNothing();
+    void create_framesAndControls_lookAsDrawn();
+    void keys_enterAndEscape_pressNothingAndClose();
 };
 
-void HistoryWindowTest::useSelected_data() {
+void HistoryWindowTest::useSelected_selectedOrNot_handsAddressOnOrShowsHint_data() {
     QTest::addColumn<QList<int>>("clicked"); // rows clicked in this order, the later ones with Ctrl
     QTest::addColumn<QList<int>>("ticked");
     QTest::addColumn<QString>("address"); // null: the hint appears instead
@@ -56,23 +57,28 @@ void HistoryWindowTest::useSelected_data() {
     QTest::newRow("a row without address") << QList<int>{3} << QList<int>{} << QString();
 }
 
-void HistoryWindowTest::useSelected() {
+void HistoryWindowTest::useSelected_selectedOrNot_handsAddressOnOrShowsHint() {
     QFETCH(QList<int>, clicked);
     QFETCH(QList<int>, ticked);
     QFETCH(QString, address);
 
-    lorvane::test::DataDir dir;
+    const DataDir dir;
     const Text file =
         data_file({u"2020年6月17日9时=甲|http://a.example/"_s, u"2020年6月17日10时=乙|http://b.example/?q=x%7Cy"_s,
                    u"2020年6月17日11时=丙|http://c.example/"_s, u"2020年6月17日12时=丁|"_s});
     QVERIFY(dir.write_data_file(file));
-    MainWindow main;
-    main.编辑框1->setPlainText(u"typed before"_s);
-    const int selector_index = main.组合框1->currentIndex();
-    HistoryWindow window(main);
+    const MessageBox::Recorder boxes;
+    MainWindow main(dir.services());
+    pasted_address(main).setPlainText(u"typed before"_s);
+    const int selector_index = control<QComboBox>(main, u"组合框1"_s)->currentIndex();
+    HistoryWindow window(dir.services(), main);
+    // As the program ties them together (open_history).
+    QObject::connect(&window, &HistoryWindow::addressChosen, &main, &MainWindow::set_pasted_address);
+    const QSignalSpy chosen(&window, &HistoryWindow::addressChosen);
     QVERIFY(show_and_activate(window));
     for (qsizetype i = 0; i < clicked.size(); ++i) {
-        click_row(*window.历史记录超级列表框, clicked[i], i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        click_row(*control<QTableView>(window, u"历史记录超级列表框"_s), clicked[i],
+                  i == 0 ? Qt::NoModifier : Qt::ControlModifier);
     }
     for (const int row : ticked) {
         window.records().set_ticked(row, true);
@@ -81,32 +87,36 @@ void HistoryWindowTest::useSelected() {
     if (address.isNull()) {
         MessageBox::setNextAnswer(MessageBox::Ok);
     }
-    window.使用选中项按钮->click();
+    control<QPushButton>(window, u"使用选中项按钮"_s)->click();
 
     if (address.isNull()) {
-        QCOMPARE(MessageBox::log().size(), std::size_t{1});
-        QCOMPARE(MessageBox::log()[0].kind, MessageBox::Kind::information);
-        QCOMPARE(lorvane::to_qstring(MessageBox::log()[0].text), nothing_selected_hint);
-        QCOMPARE(lorvane::to_qstring(MessageBox::log()[0].title), nothing_selected_title);
-        QCOMPARE(main.编辑框1->toPlainText(), u"typed before"_s);
+        QCOMPARE(boxes.boxes().size(), std::size_t{1});
+        QCOMPARE(boxes.boxes()[0].kind, MessageBox::Kind::information);
+        QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].text), nothing_selected_hint);
+        QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].title), nothing_selected_title);
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(pasted_address(main).toPlainText(), u"typed before"_s);
         QTest::qWait(0);
         QVERIFY(window.isVisible());
     } else {
-        QVERIFY(MessageBox::log().empty());
-        QCOMPARE(main.编辑框1->toPlainText(), address);
-        QCOMPARE(main.组合框1->currentIndex(), selector_index);
+        QVERIFY(boxes.boxes().empty());
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen[0][0].toString(), address);
+        QCOMPARE(pasted_address(main).toPlainText(), address);
+        QCOMPARE(control<QComboBox>(main, u"组合框1"_s)->currentIndex(), selector_index);
         QTRY_VERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Accepted));
     }
     QCOMPARE(bytes(dir.read_data_file()), bytes(file));
 }
 
-void HistoryWindowTest::open_blocksMainWindowUntilClosed() {
-    lorvane::test::DataDir dir;
+void HistoryWindowTest::open_whileShown_blocksMainWindowUntilClosed() {
+    const DataDir dir;
     QVERIFY(dir.write_data_file(data_file({u"2020年6月17日9时=甲|http://a.example/"_s})));
-    MainWindow main;
-    int manager_opened = 0;
-    main.open_link_manager = [&manager_opened] { ++manager_opened; };
+    MainWindow main(dir.services());
+    int manager_asked = 0;
+    QObject::connect(&main, &MainWindow::linkManagerRequested, [&manager_asked] { ++manager_asked; });
+    QPushButton& link_manager_button = *control<QPushButton>(main, u"组合打开按钮1"_s);
     QVERIFY(show_and_activate(main));
 
     const auto watchdog = modal_watchdog();
@@ -118,26 +128,27 @@ void HistoryWindowTest::open_blocksMainWindowUntilClosed() {
         rows_seen = seen->records().row_count();
         QVERIFY(QTest::qWaitForWindowExposed(seen));
         // Clicks on the main window do not reach it while the history window is open.
-        click_through_window(*main.组合打开按钮1);
+        click_through_window(link_manager_button);
         QTest::keyClick(seen, Qt::Key_Escape);
     });
-    lorvane::open_history_window(main);
+    lorvane::open_history(main, dir.services());
 
     QVERIFY(seen != nullptr);
     QCOMPARE(rows_seen, 1);
-    QCOMPARE(manager_opened, 0);
+    QCOMPARE(manager_asked, 0);
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     // Closed, the window is gone, and the main window takes clicks again.
     QVERIFY(main.findChild<HistoryWindow*>() == nullptr);
-    click_through_window(*main.组合打开按钮1);
-    QCOMPARE(manager_opened, 1);
+    click_through_window(link_manager_button);
+    QCOMPARE(manager_asked, 1);
 }
 
-void HistoryWindowTest::open_usedRecordGoesBackToMainWindow() {
-    lorvane::test::DataDir dir;
+void HistoryWindowTest::open_recordUsed_addressGoesIntoMainWindow() {
+    const DataDir dir;
     QVERIFY(dir.write_data_file(
         data_file({u"2020年6月17日9时=甲|http://a.example/"_s, u"2020年6月17日10时=乙 | 站|http://b.example/"_s})));
-    MainWindow main;
+    const MessageBox::Recorder boxes;
+    MainWindow main(dir.services());
     QVERIFY(show_and_activate(main));
 
     const auto watchdog = modal_watchdog();
@@ -146,24 +157,25 @@ void HistoryWindowTest::open_usedRecordGoesBackToMainWindow() {
         auto* window = qobject_cast<HistoryWindow*>(QApplication::activeModalWidget());
         QVERIFY(window != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        click_row(*window->历史记录超级列表框, 1);
-        QTest::mouseClick(window->使用选中项按钮, Qt::LeftButton);
+        click_row(*control<QTableView>(*window, u"历史记录超级列表框"_s), 1);
+        QTest::mouseClick(control<QPushButton>(*window, u"使用选中项按钮"_s), Qt::LeftButton);
         clicked = true;
     });
-    lorvane::open_history_window(main);
+    lorvane::open_history(main, dir.services());
 
     QVERIFY(clicked);
-    QVERIFY(MessageBox::log().empty());
-    QCOMPARE(main.编辑框1->toPlainText(), u"http://b.example/"_s);
+    QVERIFY(boxes.boxes().empty());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(pasted_address(main).toPlainText(), u"http://b.example/"_s);
 }
 
-void HistoryWindowTest::window_looksAsDrawn() {
-    lorvane::test::DataDir dir;
-    MainWindow main;
-    HistoryWindow window(main);
+void HistoryWindowTest::create_framesAndControls_lookAsDrawn() {
+    const DataDir dir;
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
 
     QCOMPARE(window.windowTitle(), u"浏览历史记录"_s);
-    QCOMPARE(window.parentWidget(), &main);
+    QCOMPARE(window.parentWidget(), &owner);
     QCOMPARE(window.windowType(), Qt::Dialog);
     const Qt::WindowFlags flags = window.windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -174,29 +186,31 @@ void HistoryWindowTest::window_looksAsDrawn() {
     QCOMPARE(window.geometry().center(), screen.center());
 
     const struct {
-        QWidget* control;
         QString name;
         QRect place;
-        QString caption;
+        QString caption; // null: the list
     } controls[] = {
-        {window.历史记录超级列表框, u"历史记录超级列表框"_s, QRect(0, 0, 660, 360), QString()},
-        {window.使用选中项按钮, u"使用选中项按钮"_s, QRect(96, 368, 80, 32), u"使用选中项"_s},
-        {window.删除勾选项按钮, u"删除勾选项按钮"_s, QRect(288, 368, 80, 32), u"删除勾选项"_s},
-        {window.全部删除按钮, u"全部删除按钮"_s, QRect(472, 368, 80, 32), u"全部删除"_s},
+        {u"历史记录超级列表框"_s, QRect(0, 0, 660, 360), QString()},
+        {u"使用选中项按钮"_s, QRect(96, 368, 80, 32), u"使用选中项"_s},
+        {u"删除勾选项按钮"_s, QRect(288, 368, 80, 32), u"删除勾选项"_s},
+        {u"全部删除按钮"_s, QRect(472, 368, 80, 32), u"全部删除"_s},
     };
-    for (const auto& control : controls) {
-        QCOMPARE(control.control->objectName(), control.name);
-        QCOMPARE(window.findChild<QWidget*>(control.name), control.control);
-        QCOMPARE(control.control->geometry(), control.place);
-        QVERIFY2(window.rect().contains(control.place), qPrintable(control.name));
-        if (auto* button = qobject_cast<QPushButton*>(control.control)) {
-            QCOMPARE(button->text(), control.caption);
+    for (const auto& expected : controls) {
+        // One control of each name, of the kind the design gives it.
+        QCOMPARE(window.findChildren<QWidget*>(expected.name).size(), 1);
+        QWidget* found = expected.caption.isNull() ? static_cast<QWidget*>(control<QTableView>(window, expected.name))
+                                                   : control<QPushButton>(window, expected.name);
+        QCOMPARE(found->geometry(), expected.place);
+        QVERIFY2(window.rect().contains(expected.place), qPrintable(expected.name));
+        if (auto* button = qobject_cast<QPushButton*>(found)) {
+            QCOMPARE(button->text(), expected.caption);
             QVERIFY(!button->autoDefault());
             QVERIFY(!button->isDefault());
         }
     }
 
-    const QTableView& list = *window.历史记录超级列表框;
+    const QTableView& list = *control<QTableView>(window, u"历史记录超级列表框"_s);
+    QCOMPARE(list.model(), static_cast<QAbstractItemModel*>(&window.records()));
     QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
     const QStringList titles{u"序号"_s, u"浏览日期"_s, u"网页标题"_s, u"页面地址"_s};
@@ -215,28 +229,35 @@ void HistoryWindowTest::window_looksAsDrawn() {
     }
 }
 
-void HistoryWindowTest::keys_escapeClosesAndEnterPressesNothing() {
-    lorvane::test::DataDir dir;
+void HistoryWindowTest::keys_enterAndEscape_pressNothingAndClose() {
+    const DataDir dir;
     QVERIFY(dir.write_data_file(data_file({u"2020年6月17日9时=甲|http://a.example/"_s})));
-    MainWindow main;
-    HistoryWindow window(main);
+    const MessageBox::Recorder boxes;
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    const QSignalSpy chosen(&window, &HistoryWindow::addressChosen);
     QVERIFY(show_and_activate(window));
-    click_row(*window.历史记录超级列表框, 0);
+    auto* list = control<QTableView>(window, u"历史记录超级列表框"_s);
+    click_row(*list, 0);
     window.records().set_ticked(0, true);
 
-    // Enter on any control, with a row selected and ticked, presses no button.
-    for (QWidget* control : std::initializer_list<QWidget*>{window.历史记录超级列表框, window.使用选中项按钮,
-                                                            window.删除勾选项按钮, window.全部删除按钮}) {
-        control->setFocus();
-        QTest::keyClick(control, Qt::Key_Return);
-        QTest::keyClick(control, Qt::Key_Enter);
+    // Enter on any control, with a row selected and ticked, presses no button: no address is handed
+    // on, no box asks, and the window stays.
+    for (QWidget* widget : std::initializer_list<QWidget*>{list, control<QPushButton>(window, u"使用选中项按钮"_s),
+                                                           control<QPushButton>(window, u"删除勾选项按钮"_s),
+                                                           control<QPushButton>(window, u"全部删除按钮"_s)}) {
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClick(widget, Qt::Key_Enter);
     }
-    QVERIFY(MessageBox::log().empty());
-    QCOMPARE(main.编辑框1->toPlainText(), QString());
+    QTest::qWait(0);
+    QVERIFY(boxes.boxes().empty());
+    QCOMPARE(chosen.count(), 0);
     QVERIFY(window.isVisible());
+    QCOMPARE(window.records().row_count(), 1);
 
     // Tab runs from the list through the three buttons.
-    window.历史记录超级列表框->setFocus();
+    list->setFocus();
     QStringList visited;
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -245,9 +266,9 @@ void HistoryWindowTest::keys_escapeClosesAndEnterPressesNothing() {
     QCOMPARE(visited,
              (QStringList{u"使用选中项按钮"_s, u"删除勾选项按钮"_s, u"全部删除按钮"_s, u"历史记录超级列表框"_s}));
 
-    QTest::keyClick(window.历史记录超级列表框, Qt::Key_Escape, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Escape, Qt::ShiftModifier);
     QVERIFY(window.isVisible());
-    QTest::keyClick(window.历史记录超级列表框, Qt::Key_Escape);
+    QTest::keyClick(list, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
 }
 

@@ -1,12 +1,12 @@
-// The thin layer over the widgets: the text crossing, the message-box seam, the check list and the
+// The window kit: the text crossing, the message boxes and their recorder, the check list and the
 // program's pictures.
 
+#include "text/gbk.h"
 #include "ui/kit/app_icon.h"
 #include "ui/kit/check_list.h"
+#include "ui/kit/look.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/widget_text.h"
-#include "text/gbk.h"
-#include "ui/kit/look.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using lorvane::MessageBox;
@@ -51,7 +52,7 @@ void close_box_when_shown(SeenBox& seen, Close how) {
         }
         poll->stop();
         poll->deleteLater();
-        seen = {true,        box->icon(),           box->standardButtons(),  box->windowTitle(),
+        seen = {true,        box->icon(),           box->standardButtons(),   box->windowTitle(),
                 box->text(), box->windowModality(), box->parent() != nullptr, {}};
         for (QAbstractButton* button : box->buttons()) {
             seen.button_texts.append(button->text());
@@ -101,33 +102,43 @@ const std::vector<lorvane::CheckListColumn> history_columns() {
 
 } // namespace
 
+// Declared before the first _data() table names them as columns.
+Q_DECLARE_METATYPE(MessageBox::Kind)
+Q_DECLARE_METATYPE(Close)
+
 class GuiLayerTest : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { lorvane::apply_program_look(); }
-    void init() { MessageBox::clearLog(); }
+    void init() { boxes_.emplace(); }
+    void cleanup() { boxes_.reset(); }
 
-    void widgetText_convertsGbkBothWays_data();
-    void widgetText_convertsGbkBothWays();
+    void widgetText_gbkAndWidgetText_convertBothWays_data();
+    void widgetText_gbkAndWidgetText_convertBothWays();
     void widgetText_unconvertible_becomesPlaceholder();
 
     void messageBox_nextAnswer_answersOnceWithoutShowing();
-    void messageBox_shownBox_data();
-    void messageBox_shownBox();
+    void messageBox_withoutRecorder_keepsNothing();
+    void messageBox_shownAndClosed_looksAndAnswersAsChosen_data();
+    void messageBox_shownAndClosed_looksAndAnswersAsChosen();
 
-    void checkList_tickedRowsAndRemoval_keepNumbers();
-    void checkList_removeRows_data();
-    void checkList_removeRows();
+    void checkList_tickAndRemoveRows_keepsRunningNumbers();
+    void checkList_removeTickedRows_removesOnlyTheRowsTheStoreRemoved();
+    void checkList_removeRows_dropsTheValidIndicesOnly_data();
+    void checkList_removeRows_dropsTheValidIndicesOnly();
     void checkList_clickOnCheckBox_ticksRow();
-    void checkList_currentRow_isFirstSelectedRow();
+    void checkList_severalRowsSelected_currentRowIsTheFirst();
     void checkList_setup_looksAsDrawn();
 
-    void appIcon_hasEverySizeDrawn();
-    void browsePicture_is40By20AndDrawn();
+    void appIcon_everySize_isDrawn();
+    void browsePicture_rendered_is40By20WithGlobeAndWord();
+
+private:
+    std::optional<MessageBox::Recorder> boxes_;
 };
 
-void GuiLayerTest::widgetText_convertsGbkBothWays_data() {
+void GuiLayerTest::widgetText_gbkAndWidgetText_convertBothWays_data() {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QByteArray>("gbk");
     QTest::newRow("empty") << QString() << QByteArray();
@@ -137,7 +148,7 @@ void GuiLayerTest::widgetText_convertsGbkBothWays_data() {
     QTest::newRow("mixed") << u"PPTV解析"_s << QByteArray("PPTV\xbd\xe2\xce\xf6");
 }
 
-void GuiLayerTest::widgetText_convertsGbkBothWays() {
+void GuiLayerTest::widgetText_gbkAndWidgetText_convertBothWays() {
     QFETCH(QString, widget);
     QFETCH(QByteArray, gbk);
     QCOMPARE(lorvane::to_qstring(gbk.toStdString()), widget);
@@ -164,7 +175,7 @@ void GuiLayerTest::messageBox_nextAnswer_answersOnceWithoutShowing() {
     QVERIFY(!MessageBox::question(lorvane::gbk("再问")));
     QVERIFY(seen.found);
 
-    const std::vector<MessageBox::Record>& log = MessageBox::log();
+    const std::vector<MessageBox::Record>& log = boxes_->boxes();
     QCOMPARE(log.size(), std::size_t{3});
     QVERIFY(log[0].kind == MessageBox::Kind::question);
     QCOMPARE(bytes(log[0].text), bytes(lorvane::gbk("替换?")));
@@ -173,11 +184,32 @@ void GuiLayerTest::messageBox_nextAnswer_answersOnceWithoutShowing() {
     QCOMPARE(bytes(log[1].title), bytes(lorvane::gbk("删除选中项操作")));
     QCOMPARE(bytes(log[2].text), bytes(lorvane::gbk("再问")));
 
-    MessageBox::clearLog();
-    QVERIFY(MessageBox::log().empty());
+    boxes_->clear();
+    QVERIFY(boxes_->boxes().empty());
 }
 
-void GuiLayerTest::messageBox_shownBox_data() {
+void GuiLayerTest::messageBox_withoutRecorder_keepsNothing() {
+    // Boxes asked for while no recorder lives, as in the program, are kept nowhere.
+    boxes_.reset();
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    MessageBox::information(lorvane::gbk("无人记录"));
+
+    boxes_.emplace();
+    QVERIFY(boxes_->boxes().empty());
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    MessageBox::information(lorvane::gbk("有人记录"));
+    QCOMPARE(boxes_->boxes().size(), std::size_t{1});
+    QCOMPARE(bytes(boxes_->boxes()[0].text), bytes(lorvane::gbk("有人记录")));
+
+    // A recorder that has ended keeps no hold: the next one sees only its own boxes.
+    boxes_.reset();
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    MessageBox::information(lorvane::gbk("又无人记录"));
+    boxes_.emplace();
+    QVERIFY(boxes_->boxes().empty());
+}
+
+void GuiLayerTest::messageBox_shownAndClosed_looksAndAnswersAsChosen_data() {
     QTest::addColumn<MessageBox::Kind>("kind");
     QTest::addColumn<QString>("title");
     QTest::addColumn<Close>("close");
@@ -209,7 +241,7 @@ void GuiLayerTest::messageBox_shownBox_data() {
                                      << ok_cancel << u"信息："_s << true;
 }
 
-void GuiLayerTest::messageBox_shownBox() {
+void GuiLayerTest::messageBox_shownAndClosed_looksAndAnswersAsChosen() {
     QFETCH(MessageBox::Kind, kind);
     QFETCH(QString, title);
     QFETCH(Close, close);
@@ -250,11 +282,11 @@ void GuiLayerTest::messageBox_shownBox() {
     expected_texts.sort();
     QCOMPARE(seen.button_texts, expected_texts);
     QCOMPARE(answer, confirmed);
-    QCOMPARE(MessageBox::log().size(), std::size_t{1});
-    QCOMPARE(bytes(MessageBox::log()[0].title), bytes(lorvane::from_qstring(shownTitle)));
+    QCOMPARE(boxes_->boxes().size(), std::size_t{1});
+    QCOMPARE(bytes(boxes_->boxes()[0].title), bytes(lorvane::from_qstring(shownTitle)));
 }
 
-void GuiLayerTest::checkList_tickedRowsAndRemoval_keepNumbers() {
+void GuiLayerTest::checkList_tickAndRemoveRows_keepsRunningNumbers() {
     lorvane::CheckListModel model(history_columns());
     model.set_rows(numbered_rows(3));
     QVERIFY(model.ticked_rows().empty());
@@ -278,7 +310,30 @@ void GuiLayerTest::checkList_tickedRowsAndRemoval_keepNumbers() {
     QCOMPARE(bytes(model.cell(0, 0)), QByteArray());
 }
 
-void GuiLayerTest::checkList_removeRows_data() {
+void GuiLayerTest::checkList_removeTickedRows_removesOnlyTheRowsTheStoreRemoved() {
+    lorvane::CheckListModel model(history_columns());
+    model.set_rows(numbered_rows(5));
+    model.set_ticked(4, true);
+    model.set_ticked(1, true);
+    model.set_ticked(2, true);
+    QCOMPARE(model.ticked_keys(), (lorvane::TextList{"key2", "key3", "key5"}));
+
+    // The store removed key2 and key5 but not key3: its row stays, still ticked.
+    model.remove_ticked_rows({true, false, true});
+    QCOMPARE(first_column(model), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
+    QCOMPARE(model.ticked_keys(), lorvane::TextList{"key3"});
+    QVERIFY(model.is_ticked(1));
+
+    // A report shorter than the ticked rows removes none beyond it.
+    model.set_ticked(0, true);
+    model.remove_ticked_rows({false});
+    QCOMPARE(first_column(model), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
+    model.remove_ticked_rows({true});
+    QCOMPARE(first_column(model), (QStringList{u"3"_s, u"4"_s}));
+    QCOMPARE(model.ticked_keys(), lorvane::TextList{"key3"});
+}
+
+void GuiLayerTest::checkList_removeRows_dropsTheValidIndicesOnly_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<std::vector<int>>("remove");
     QTest::addColumn<int>("remaining");
@@ -296,7 +351,7 @@ void GuiLayerTest::checkList_removeRows_data() {
     QTest::newRow("many separate rows") << 1000 << every_other << 500 << QStringList{u"2"_s, u"4"_s, u"6"_s};
 }
 
-void GuiLayerTest::checkList_removeRows() {
+void GuiLayerTest::checkList_removeRows_dropsTheValidIndicesOnly() {
     QFETCH(int, count);
     QFETCH(std::vector<int>, remove);
     QFETCH(int, remaining);
@@ -338,7 +393,7 @@ void GuiLayerTest::checkList_clickOnCheckBox_ticksRow() {
     QVERIFY(model.ticked_rows().empty());
 }
 
-void GuiLayerTest::checkList_currentRow_isFirstSelectedRow() {
+void GuiLayerTest::checkList_severalRowsSelected_currentRowIsTheFirst() {
     lorvane::CheckListModel model(history_columns());
     QTableView view;
     lorvane::setup_check_list(view, model);
@@ -392,7 +447,7 @@ void GuiLayerTest::checkList_setup_looksAsDrawn() {
     QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QColor(Qt::black));
 }
 
-void GuiLayerTest::appIcon_hasEverySizeDrawn() {
+void GuiLayerTest::appIcon_everySize_isDrawn() {
     const QIcon icon = lorvane::app_icon();
     const QList<QSize> sizes = icon.availableSizes();
     for (const int side : {256, 48, 32, 24, 16}) {
@@ -405,7 +460,7 @@ void GuiLayerTest::appIcon_hasEverySizeDrawn() {
     QVERIFY(!QApplication::windowIcon().isNull());
 }
 
-void GuiLayerTest::browsePicture_is40By20AndDrawn() {
+void GuiLayerTest::browsePicture_rendered_is40By20WithGlobeAndWord() {
     const QImage picture = lorvane::browse_picture().toImage();
     QCOMPARE(picture.size(), QSize(40, 20));
     QVERIFY(qAlpha(picture.pixel(10, 10)) > 0); // the globe
@@ -417,9 +472,6 @@ void GuiLayerTest::browsePicture_is40By20AndDrawn() {
     }
     QVERIFY(word_pixels > 20); // the word beside it
 }
-
-Q_DECLARE_METATYPE(MessageBox::Kind)
-Q_DECLARE_METATYPE(Close)
 
 QTEST_MAIN(GuiLayerTest)
 #include "gui_layer_test.moc"

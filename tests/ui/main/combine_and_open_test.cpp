@@ -6,16 +6,15 @@
 #include "local_servers.h"
 #include "main_test_support.h"
 
-#include "platform/http.h"
-#include "ui/kit/message_box.h"
-#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
+#include "store/history_record.h"
 #include "store/section_keys.h"
 #include "text/gbk.h"
-#include "ui/main/combine.h"
 #include "ui/kit/look.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/services.h"
+#include "ui/kit/widget_text.h"
 #include "ui/main/main_window.h"
-#include "ui/main/marquee.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -23,14 +22,17 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
 using lorvane::gbk;
 using lorvane::MainWindow;
 using lorvane::MessageBox;
+using lorvane::Services;
 using lorvane::Text;
 using lorvane::test::bytes;
+using lorvane::test::control;
 
 namespace {
 
@@ -52,29 +54,34 @@ Text titled_page(const std::string& utf8_title) {
     return served_page("<html><head><title>" + utf8_title + "</title></head><body>video</body></html>");
 }
 
-Text closed_address(const std::string& path) {
-    return "http://127.0.0.1:" + std::to_string(lorvane::testing::closed_port()) + path;
+// Services over the test's folder that fetch titles from the local servers and hand the browser's
+// addresses to `browser`.
+Services services_for(const lorvane::test::DataDir& dir, lorvane::test::BrowserRecorder& browser) {
+    Services services = dir.services();
+    services.fetch = lorvane::test::local_fetcher();
+    services.open_browser = browser.opener();
+    return services;
 }
 
 // The values of "历史记录" in file order, read back through the store.
-QByteArrayList history_values() {
+QByteArrayList history_values(const lorvane::DataFile& data) {
     QByteArrayList values;
-    for (const Text& key : lorvane::list_section_keys(lorvane::section_header(lorvane::history_section()))) {
-        values << bytes(key) + '=' + bytes(lorvane::read_entry(lorvane::history_section(), key));
+    for (const Text& key : lorvane::list_section_keys(data, lorvane::section_header(lorvane::history_section()))) {
+        values << bytes(key) + '=' + bytes(data.read_entry(lorvane::history_section(), key));
     }
     return values;
 }
 
-QList<MessageBox::Record> message_boxes() {
-    return QList<MessageBox::Record>(MessageBox::log().begin(), MessageBox::log().end());
+QPlainTextEdit& address_edit(const MainWindow& window) {
+    return *control<QPlainTextEdit>(window, u"编辑框1"_s);
 }
 
-QStringList messages() {
-    QStringList texts;
-    for (const MessageBox::Record& record : MessageBox::log()) {
-        texts << lorvane::to_qstring(record.text);
-    }
-    return texts;
+QComboBox& link_selector(const MainWindow& window) {
+    return *control<QComboBox>(window, u"组合框1"_s);
+}
+
+QPushButton& combine_button(const MainWindow& window) {
+    return *control<QPushButton>(window, u"组合打开按钮"_s);
 }
 
 } // namespace
@@ -84,68 +91,73 @@ class CombineAndOpenTest : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
-    void combineAndOpen_opensPrefixWithPastedTextAndRecordsTitle();
-    void combineAndOpen_paths_data();
-    void combineAndOpen_paths();
+    void combineAndOpen_storedLinkAndPastedPage_opensBothAndRecordsTitle();
+    void combineAndOpen_fileAndPastedText_openRecordAndTellAsExpected_data();
+    void combineAndOpen_fileAndPastedText_openRecordAndTellAsExpected();
     void combineAndOpen_twiceInOneSecond_keepsOneRecord();
     void combineAndOpen_readOnlyDataFile_opensAndTellsTheWriteFailed();
-    void combineAndOpen_asksTheBrowserBeforeFetchingTheTitle();
-    void recordHistory_data();
-    void recordHistory();
+    void combineAndOpen_pastedPage_opensBrowserBeforeFetchingItsTitle();
+    void recordHistory_titleAndAddress_writeOneValueLine_data();
+    void recordHistory_titleAndAddress_writeOneValueLine();
 
 private:
+    // The record key of fixed_moment is the one these tests expect only in UTC.
+    std::optional<lorvane::test::UtcZone> utc_;
+    std::optional<MessageBox::Recorder> boxes_;
     std::unique_ptr<QTimer> watchdog_;
+    // A page address whose fetch is refused: the title stays empty.
+    std::optional<lorvane::test::RefusingPort> refusing_;
 };
 
 void CombineAndOpenTest::initTestCase() {
     lorvane::apply_program_look();
-    lorvane::HttpSettings settings;
-    settings.connect_timeout_s = 5;
-    settings.stall_timeout_s = 5;
-    settings.total_timeout_s = 10;
-    lorvane::set_http_settings_for_tests(settings);
-    // The main window fetches the announcement when it is made; these tests do not need one.
-    lorvane::set_announcement_endpoint_for_tests(closed_address("/rjsm.php"));
+    utc_.emplace();
+    refusing_.emplace();
+}
+
+void CombineAndOpenTest::cleanupTestCase() {
+    refusing_.reset();
+    utc_.reset();
 }
 
 void CombineAndOpenTest::init() {
-    MessageBox::clearLog();
+    boxes_.emplace();
     watchdog_ = lorvane::test::modal_watchdog();
 }
 
 void CombineAndOpenTest::cleanup() {
     watchdog_.reset();
-    lorvane::set_fetcher_for_tests({});
+    boxes_.reset();
 }
 
-void CombineAndOpenTest::combineAndOpen_opensPrefixWithPastedTextAndRecordsTitle() {
+void CombineAndOpenTest::combineAndOpen_storedLinkAndPastedPage_opensBothAndRecordsTitle() {
     lorvane::test::DataDir dir;
     const Text file = links + stored_second;
     QVERIFY(dir.write_data_file(file));
-    const lorvane::test::FixedClock clock;
     lorvane::test::BrowserRecorder browser;
-    MainWindow window;
+    MainWindow window(services_for(dir, browser));
     QVERIFY(lorvane::test::show_and_activate(window));
 
     // A title holding "|", as so many do; the page is fetched by its own address, not the combined one.
     const Text pasted = titled_page("片名 | 站点");
-    window.编辑框1->setPlainText(lorvane::to_qstring(pasted));
+    address_edit(window).setPlainText(lorvane::to_qstring(pasted));
     // A selection made since start-up but not stored does not count: the stored index 1 does.
-    window.组合框1->setCurrentIndex(0);
-    QTest::mouseClick(window.组合打开按钮, Qt::LeftButton);
+    link_selector(window).setCurrentIndex(0);
+    QTest::mouseClick(&combine_button(window), Qt::LeftButton);
 
     QCOMPARE(browser.opened(), QByteArrayList{"https://parse.example/play?v=" + bytes(pasted)});
     QCOMPARE(bytes(dir.read_data_file()),
              bytes(file + history_header + record_key + "=" + gbk("片名 | 站点") + "|" + pasted + "\r\n"));
-    QCOMPARE(messages(), QStringList());
-    QCOMPARE(window.编辑框1->toPlainText(), lorvane::to_qstring(pasted));
-    QCOMPARE(window.组合框1->currentIndex(), 1);
+    QCOMPARE(lorvane::test::box_texts(*boxes_), QStringList());
+    QCOMPARE(address_edit(window).toPlainText(), lorvane::to_qstring(pasted));
+    QCOMPARE(link_selector(window).currentIndex(), 1);
 }
 
-void CombineAndOpenTest::combineAndOpen_paths_data() {
+void CombineAndOpenTest::combineAndOpen_fileAndPastedText_openRecordAndTellAsExpected_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QByteArrayList>("opened");
@@ -173,25 +185,25 @@ void CombineAndOpenTest::combineAndOpen_paths_data() {
     row("stored index beyond the count: the first link", links + gbk("[组合框配置]\r\n默认选中项=3\r\n"), page,
         {"http://jx.example/?url=" + bytes(page)}, {titled + bytes(page)}, {});
 
-    const Text closed = closed_address("/video");
-    row("failed fetch: empty title", links + stored_second, closed, {"https://parse.example/play?v=" + bytes(closed)},
-        {key + '|' + bytes(closed)}, {});
-    row("blanks around the pasted text stay", links + stored_second, " " + closed + " ",
-        {"https://parse.example/play?v= " + bytes(closed) + ' '}, {key + "| " + bytes(closed)}, {});
-    row("\"|\" in the address: opened as it is, stored as %7C", links + stored_second, closed + "?a=1|2|3",
-        {"https://parse.example/play?v=" + bytes(closed) + "?a=1|2|3"}, {key + '|' + bytes(closed) + "?a=1%7C2%7C3"},
+    const Text refused = refusing_->http("/video");
+    row("failed fetch: empty title", links + stored_second, refused, {"https://parse.example/play?v=" + bytes(refused)},
+        {key + '|' + bytes(refused)}, {});
+    row("blanks around the pasted text stay", links + stored_second, " " + refused + " ",
+        {"https://parse.example/play?v= " + bytes(refused) + ' '}, {key + "| " + bytes(refused)}, {});
+    row("\"|\" in the address: opened as it is, stored as %7C", links + stored_second, refused + "?a=1|2|3",
+        {"https://parse.example/play?v=" + bytes(refused) + "?a=1|2|3"}, {key + '|' + bytes(refused) + "?a=1%7C2%7C3"},
         {});
     // 亅 is 81 7C in GBK: its second byte is no "|".
-    row("a character whose second byte is 7C stays", links + stored_second, closed + gbk("?t=亅"),
-        {"https://parse.example/play?v=" + bytes(closed) + bytes(gbk("?t=亅"))},
-        {key + '|' + bytes(closed) + bytes(gbk("?t=亅"))}, {});
+    row("a character whose second byte is 7C stays", links + stored_second, refused + gbk("?t=亅"),
+        {"https://parse.example/play?v=" + bytes(refused) + bytes(gbk("?t=亅"))},
+        {key + '|' + bytes(refused) + bytes(gbk("?t=亅"))}, {});
     // The edit box gives its line breaks as LF; the browser gets them, the data file's line cannot.
     row("two lines: the line break goes to the browser, not into the record", links + stored_second,
-        closed + "\nsecond", {"https://parse.example/play?v=" + bytes(closed) + "\nsecond"},
-        {key + '|' + bytes(closed) + "second"}, {});
+        refused + "\nsecond", {"https://parse.example/play?v=" + bytes(refused) + "\nsecond"},
+        {key + '|' + bytes(refused) + "second"}, {});
 }
 
-void CombineAndOpenTest::combineAndOpen_paths() {
+void CombineAndOpenTest::combineAndOpen_fileAndPastedText_openRecordAndTellAsExpected() {
     QFETCH(QByteArray, file);
     QFETCH(QString, pasted);
     QFETCH(QByteArrayList, opened);
@@ -200,45 +212,44 @@ void CombineAndOpenTest::combineAndOpen_paths() {
 
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(file.toStdString()));
-    const lorvane::test::FixedClock clock;
     lorvane::test::BrowserRecorder browser;
-    MainWindow window;
-    window.编辑框1->setPlainText(pasted);
+    MainWindow window(services_for(dir, browser));
+    address_edit(window).setPlainText(pasted);
     if (!messages.isEmpty()) {
         MessageBox::setNextAnswer(MessageBox::Ok);
     }
-    window.组合打开按钮->click();
+    combine_button(window).click();
 
     QCOMPARE(browser.opened(), opened);
-    QCOMPARE(history_values(), history);
-    QCOMPARE(::messages(), messages);
-    for (const MessageBox::Record& box : message_boxes()) {
+    QCOMPARE(history_values(dir.data()), history);
+    QCOMPARE(lorvane::test::box_texts(*boxes_), messages);
+    for (const MessageBox::Record& box : boxes_->boxes()) {
         QCOMPARE(box.kind, MessageBox::Kind::information);
         QCOMPARE(bytes(box.title), bytes(MessageBox::default_title()));
     }
     if (history.isEmpty()) {
         QCOMPARE(bytes(dir.read_data_file()), file);
     }
-    QCOMPARE(window.编辑框1->toPlainText(), pasted);
+    QCOMPARE(address_edit(window).toPlainText(), pasted);
 }
 
 void CombineAndOpenTest::combineAndOpen_twiceInOneSecond_keepsOneRecord() {
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(links + stored_second));
-    const lorvane::test::FixedClock clock;
     lorvane::test::BrowserRecorder browser;
-    MainWindow window;
+    MainWindow window(services_for(dir, browser));
 
     const Text first = titled_page("第一部");
     const Text second = titled_page("第二部");
-    window.编辑框1->setPlainText(lorvane::to_qstring(first));
-    window.组合打开按钮->click();
-    window.编辑框1->setPlainText(lorvane::to_qstring(second));
-    window.组合打开按钮->click();
+    address_edit(window).setPlainText(lorvane::to_qstring(first));
+    combine_button(window).click();
+    address_edit(window).setPlainText(lorvane::to_qstring(second));
+    combine_button(window).click();
 
     QCOMPARE(browser.opened().size(), 2);
-    QCOMPARE(history_values(), QByteArrayList{bytes(record_key) + '=' + bytes(gbk("第二部")) + '|' + bytes(second)});
-    QCOMPARE(messages(), QStringList());
+    QCOMPARE(history_values(dir.data()),
+             QByteArrayList{bytes(record_key) + '=' + bytes(gbk("第二部")) + '|' + bytes(second)});
+    QCOMPARE(lorvane::test::box_texts(*boxes_), QStringList());
 }
 
 void CombineAndOpenTest::combineAndOpen_readOnlyDataFile_opensAndTellsTheWriteFailed() {
@@ -246,54 +257,56 @@ void CombineAndOpenTest::combineAndOpen_readOnlyDataFile_opensAndTellsTheWriteFa
     const Text file = links + stored_second + history_header + gbk("2020年6月16日=旧|http://old.example/\r\n");
     QVERIFY(dir.write_data_file(file));
     QVERIFY(QFile::setPermissions(dir.data_file(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    const lorvane::test::FixedClock clock;
     lorvane::test::BrowserRecorder browser;
     QStringList boxes_when_opened;
-    browser.on_open([&boxes_when_opened] { boxes_when_opened = messages(); });
-    MainWindow window;
+    browser.on_open([this, &boxes_when_opened] { boxes_when_opened = lorvane::test::box_texts(*boxes_); });
+    MainWindow window(services_for(dir, browser));
 
     const Text pasted = titled_page("片名");
-    window.编辑框1->setPlainText(lorvane::to_qstring(pasted));
+    address_edit(window).setPlainText(lorvane::to_qstring(pasted));
     MessageBox::setNextAnswer(MessageBox::Ok);
-    window.组合打开按钮->click();
+    combine_button(window).click();
 
     QCOMPARE(browser.opened(), QByteArrayList{"https://parse.example/play?v=" + bytes(pasted)});
     // The box comes after the browser has been asked.
     QCOMPARE(boxes_when_opened, QStringList());
-    QCOMPARE(messages(), QStringList{save_failed});
-    QCOMPARE(message_boxes().first().kind, MessageBox::Kind::information);
+    QCOMPARE(lorvane::test::box_texts(*boxes_), QStringList{save_failed});
+    QCOMPARE(boxes_->boxes().front().kind, MessageBox::Kind::information);
     QCOMPARE(bytes(dir.read_data_file()), bytes(file));
     QVERIFY(QFile::setPermissions(dir.data_file(), QFile::ReadOwner | QFile::WriteOwner));
 }
 
-void CombineAndOpenTest::combineAndOpen_asksTheBrowserBeforeFetchingTheTitle() {
+void CombineAndOpenTest::combineAndOpen_pastedPage_opensBrowserBeforeFetchingItsTitle() {
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(links + stored_second));
     lorvane::test::BrowserRecorder browser;
-    MainWindow window;
-
     QStringList events;
     browser.on_open([&events] { events << u"open"_s; });
-    lorvane::set_clock_for_tests([&events] {
+    Services services = dir.services();
+    services.open_browser = browser.opener();
+    services.clock = [&events] {
         events << u"clock"_s;
         return lorvane::test::fixed_moment;
-    });
-    lorvane::set_fetcher_for_tests([&events](const Text& address) {
+    };
+    services.fetch = [&events](const Text& address) {
         events << u"fetch "_s + lorvane::to_qstring(address);
-        return std::string("<title>T</title>");
-    });
-    window.编辑框1->setPlainText(u"http://video.example/1#start"_s);
-    window.组合打开按钮->click();
-    lorvane::set_clock_for_tests({});
+        return lorvane::Bytes{"<title>T</title>"};
+    };
+    MainWindow window(services);
+    // Making the window fetched the announcement; only the click's own steps count here.
+    events.clear();
 
-    // The pasted page is fetched, not the combined address, and without its fragment.
-    QCOMPARE(events, (QStringList{u"open"_s, u"clock"_s, u"fetch http://video.example/1"_s}));
+    address_edit(window).setPlainText(u"http://video.example/1#start"_s);
+    combine_button(window).click();
+
+    // The pasted page is fetched, not the combined address; the fetch itself drops the fragment
+    // before anything is sent.
+    QCOMPARE(events, (QStringList{u"open"_s, u"clock"_s, u"fetch http://video.example/1#start"_s}));
     QCOMPARE(browser.opened(), QByteArrayList{"https://parse.example/play?v=http://video.example/1#start"});
-    QCOMPARE(history_values().size(), 1);
-    QVERIFY(history_values().first().endsWith("=T|http://video.example/1#start"));
+    QCOMPARE(history_values(dir.data()), QByteArrayList{bytes(record_key) + "=T|http://video.example/1#start"});
 }
 
-void CombineAndOpenTest::recordHistory_data() {
+void CombineAndOpenTest::recordHistory_titleAndAddress_writeOneValueLine_data() {
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<QByteArray>("value");
@@ -310,14 +323,14 @@ void CombineAndOpenTest::recordHistory_data() {
         << QByteArray("A\xc6") << QByteArray("http://a.example/") << QByteArray("A|http://a.example/");
 }
 
-void CombineAndOpenTest::recordHistory() {
+void CombineAndOpenTest::recordHistory_titleAndAddress_writeOneValueLine() {
     QFETCH(QByteArray, title);
     QFETCH(QByteArray, address);
     QFETCH(QByteArray, value);
 
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(links));
-    QVERIFY(lorvane::record_history(record_key, title.toStdString(), address.toStdString()));
+    QVERIFY(lorvane::record_history(dir.data(), record_key, title.toStdString(), address.toStdString()));
     QCOMPARE(bytes(dir.read_data_file()), bytes(links + history_header + record_key + "=") + value + "\r\n");
 }
 

@@ -1,18 +1,19 @@
 // The main window's other buttons: the ten site shortcuts, each opening its own address and touching
-// nothing else, and the two buttons that run the link manager and the history window modally.
+// nothing else, and the two buttons that, wired as the program wires them, run the link manager and
+// the history window modally.
 
 #include "data_dir.h"
-#include "local_servers.h"
 #include "main_test_support.h"
 
-#include "ui/kit/check_list.h"
-#include "ui/kit/message_box.h"
+#include "app/wiring.h"
 #include "text/gbk.h"
 #include "ui/history/history_window.h"
-#include "ui/links/link_manager.h"
+#include "ui/kit/check_list.h"
 #include "ui/kit/look.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/services.h"
+#include "ui/links/link_manager.h"
 #include "ui/main/main_window.h"
-#include "ui/main/marquee.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,20 +24,33 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <optional>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
 using lorvane::gbk;
 using lorvane::MainWindow;
 using lorvane::MessageBox;
+using lorvane::Services;
 using lorvane::Text;
 using lorvane::test::bytes;
+using lorvane::test::control;
 
 namespace {
 
 const Text data_file = gbk("[可选组合链接]\r\n甲=http://jx.example/?url=\r\n乙=http://yi.example/?v=\r\n"
                            "[组合框配置]\r\n默认选中项=0\r\n"
                            "[历史记录]\r\n2020年6月17日9时=片名|http://a.example/\r\n");
+
+Services services_for(const lorvane::test::DataDir& dir, lorvane::test::BrowserRecorder& browser) {
+    Services services = dir.services();
+    services.open_browser = browser.opener();
+    return services;
+}
+
+QPushButton& first_shortcut(const MainWindow& window) {
+    return *control<QPushButton>(window, u"奇艺按钮1"_s);
+}
 
 } // namespace
 
@@ -46,29 +60,33 @@ class MainButtonsTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
-    void shortcut_opensItsAddressAndNothingElse_data();
-    void shortcut_opensItsAddressAndNothingElse();
-    void historyButton_runsHistoryWindowWhileMainWindowIsBlocked();
-    void linkManagerButton_runsLinkManagerWhileMainWindowIsBlocked();
+    void shortcut_click_opensItsAddressAndNothingElse_data();
+    void shortcut_click_opensItsAddressAndNothingElse();
+    void historyButton_click_runsHistoryWindowWhileMainWindowIsBlocked();
+    void linkManagerButton_click_runsLinkManagerWhileMainWindowIsBlocked();
 
 private:
+    std::optional<MessageBox::Recorder> boxes_;
     std::unique_ptr<QTimer> watchdog_;
 };
 
 void MainButtonsTest::initTestCase() {
     lorvane::apply_program_look();
-    // Nothing listens there: the window gets no announcement, at once.
-    lorvane::set_announcement_endpoint_for_tests(
-        "https://127.0.0.1:" + std::to_string(lorvane::testing::closed_port()) + "/rjsm.php");
 }
 
 void MainButtonsTest::init() {
-    MessageBox::clearLog();
+    boxes_.emplace();
     watchdog_ = lorvane::test::modal_watchdog();
 }
 
-void MainButtonsTest::shortcut_opensItsAddressAndNothingElse_data() {
+void MainButtonsTest::cleanup() {
+    watchdog_.reset();
+    boxes_.reset();
+}
+
+void MainButtonsTest::shortcut_click_opensItsAddressAndNothingElse_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("address");
 
@@ -84,43 +102,48 @@ void MainButtonsTest::shortcut_opensItsAddressAndNothingElse_data() {
     QTest::newRow("监控安防") << u"监控安防按钮10"_s << QByteArray("https://" LORVANE_ANNOUNCEMENT_HOST ":442/");
 }
 
-void MainButtonsTest::shortcut_opensItsAddressAndNothingElse() {
+void MainButtonsTest::shortcut_click_opensItsAddressAndNothingElse() {
     QFETCH(QString, button);
     QFETCH(QByteArray, address);
 
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(data_file));
     lorvane::test::BrowserRecorder browser;
-    MainWindow window;
-    lorvane::connect_dialogs(window);
+    const Services services = services_for(dir, browser);
+    MainWindow window(services);
+    lorvane::connect_windows(window, services);
     QVERIFY(lorvane::test::show_and_activate(window));
     // A state that differs from what the file would restore, so that a refill would show.
-    window.编辑框1->setPlainText(u"http://pasted.example/\n第二行"_s);
-    window.组合框1->setCurrentIndex(1);
-    window.组合框1->setEditText(u"typed"_s);
+    auto* edit = control<QPlainTextEdit>(window, u"编辑框1"_s);
+    auto* selector = control<QComboBox>(window, u"组合框1"_s);
+    edit->setPlainText(u"http://pasted.example/\n第二行"_s);
+    selector->setCurrentIndex(1);
+    selector->setEditText(u"typed"_s);
 
-    auto* shortcut = window.findChild<QPushButton*>(button);
-    QVERIFY(shortcut != nullptr);
-    lorvane::test::click_through_window(*shortcut);
+    lorvane::test::click_through_window(*control<QPushButton>(window, button));
 
     QCOMPARE(browser.opened(), QByteArrayList{address});
     QCOMPARE(bytes(dir.read_data_file()), bytes(data_file));
-    QCOMPARE(window.编辑框1->toPlainText(), u"http://pasted.example/\n第二行"_s);
-    QCOMPARE(window.组合框1->currentIndex(), 1);
-    QCOMPARE(window.组合框1->currentText(), u"typed"_s);
-    QCOMPARE(window.组合框1->count(), 2);
-    QVERIFY(MessageBox::log().empty());
+    QCOMPARE(edit->toPlainText(), u"http://pasted.example/\n第二行"_s);
+    QCOMPARE(selector->currentIndex(), 1);
+    QCOMPARE(selector->currentText(), u"typed"_s);
+    QCOMPARE(selector->count(), 2);
+    QVERIFY(boxes_->boxes().empty());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
-void MainButtonsTest::historyButton_runsHistoryWindowWhileMainWindowIsBlocked() {
+void MainButtonsTest::historyButton_click_runsHistoryWindowWhileMainWindowIsBlocked() {
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(data_file));
     lorvane::test::BrowserRecorder browser;
-    MainWindow window;
-    lorvane::connect_dialogs(window);
+    const Services services = services_for(dir, browser);
+    MainWindow window(services);
+    lorvane::connect_windows(window, services);
     QVERIFY(lorvane::test::show_and_activate(window));
-    auto* button = qobject_cast<QToolButton*>(window.工具条_网页->widgetForAction(window.browse_action));
+    auto* toolbar = control<QToolBar>(window, u"工具条_网页"_s);
+    // The toolbar's only action is the history's button.
+    QCOMPARE(toolbar->actions().size(), 1);
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(toolbar->actions().first()));
     QVERIFY(button != nullptr);
 
     bool seen = false;
@@ -130,7 +153,7 @@ void MainButtonsTest::historyButton_runsHistoryWindowWhileMainWindowIsBlocked() 
         QVERIFY(QTest::qWaitForWindowExposed(history));
         QCOMPARE(history->records().row_count(), 1);
         // The main window takes no click meanwhile: neither a shortcut nor a second history window.
-        lorvane::test::click_through_window(*window.奇艺按钮1);
+        lorvane::test::click_through_window(first_shortcut(window));
         lorvane::test::click_through_window(*button);
         seen =
             QApplication::activeModalWidget() == history && window.findChildren<lorvane::HistoryWindow*>().size() == 1;
@@ -142,35 +165,39 @@ void MainButtonsTest::historyButton_runsHistoryWindowWhileMainWindowIsBlocked() 
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(browser.opened().isEmpty());
     // Closed, the main window takes clicks again.
-    lorvane::test::click_through_window(*window.奇艺按钮1);
+    lorvane::test::click_through_window(first_shortcut(window));
     QCOMPARE(browser.opened(), QByteArrayList{"https://www.iqiyi.com/"});
 }
 
-void MainButtonsTest::linkManagerButton_runsLinkManagerWhileMainWindowIsBlocked() {
+void MainButtonsTest::linkManagerButton_click_runsLinkManagerWhileMainWindowIsBlocked() {
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(data_file));
     lorvane::test::BrowserRecorder browser;
-    MainWindow window;
-    lorvane::connect_dialogs(window);
+    const Services services = services_for(dir, browser);
+    MainWindow window(services);
+    lorvane::connect_windows(window, services);
     QVERIFY(lorvane::test::show_and_activate(window));
+    auto* manager_button = control<QPushButton>(window, u"组合打开按钮1"_s);
 
     bool seen = false;
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(qobject_cast<lorvane::LinkManagerWindow*>(QApplication::activeModalWidget()) != nullptr);
         auto* manager = qobject_cast<lorvane::LinkManagerWindow*>(QApplication::activeModalWidget());
         QVERIFY(QTest::qWaitForWindowExposed(manager));
-        lorvane::test::click_through_window(*window.奇艺按钮1);
-        lorvane::test::click_through_window(*window.组合打开按钮1);
+        // The manager lists the links of the test's own data file.
+        QCOMPARE(manager->list_model().row_count(), 2);
+        lorvane::test::click_through_window(first_shortcut(window));
+        lorvane::test::click_through_window(*manager_button);
         seen = QApplication::activeModalWidget() == manager &&
                window.findChildren<lorvane::LinkManagerWindow*>().size() == 1;
         manager->close();
     });
-    lorvane::test::click_through_window(*window.组合打开按钮1);
+    lorvane::test::click_through_window(*manager_button);
     QTRY_VERIFY(seen);
 
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
     QVERIFY(browser.opened().isEmpty());
-    lorvane::test::click_through_window(*window.奇艺按钮1);
+    lorvane::test::click_through_window(first_shortcut(window));
     QCOMPARE(browser.opened(), QByteArrayList{"https://www.iqiyi.com/"});
 }
 

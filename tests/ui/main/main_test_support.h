@@ -1,18 +1,28 @@
 #pragma once
 
-// What the main window's tests share: the browser recorder, the local time zone fixed at UTC, a
-// watchdog for modal windows, GBK bytes as QByteArray, and clicks delivered as the window system
-// delivers them.
+// What the main window's tests share: the browser recorder, fetches over the local servers, a port on
+// which nothing listens, the local time zone fixed at UTC, the texts of the message boxes, a watchdog
+// for modal windows, GBK bytes as QByteArray, and clicks delivered as the window system delivers them.
 
 #include "data_dir.h"
+#include "local_servers.h"
 #include "window_driving.h"
 
+#include "platform/http.h"
 #include "text/text.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/widget_text.h"
 #include "web/web.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace lorvane::test {
@@ -56,6 +67,59 @@ private:
     QByteArrayList opened_;
     std::function<void()> on_open_;
 };
+
+// The limits of a fetch in these tests: the local servers' certificate authority trusted, and time-outs
+// short enough that a server that does not answer ends the fetch long before ctest gives up.
+inline HttpSettings local_http_settings() {
+    HttpSettings settings;
+    settings.connect_timeout_s = 5;
+    settings.stall_timeout_s = 5;
+    settings.total_timeout_s = 10;
+    settings.ca_file = testing::local_servers().ca_file;
+    return settings;
+}
+
+// The real fetch, over those settings: for windows that fetch pages from the local servers.
+inline PageFetcher local_fetcher() {
+    return [settings = local_http_settings()](const Text& address) { return fetch_page(address, settings); };
+}
+
+// A port on 127.0.0.1 that this test holds, bound but not listening, so that a connection to it is
+// refused at once; no other program can start listening on it while it lives.
+class RefusingPort {
+public:
+    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot bind a port on 127.0.0.1");
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(socket_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    // "http://127.0.0.1:<port>" + path, or https.
+    Text http(const Text& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    Text https(const Text& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+// The texts of the boxes `recorder` has seen, in order.
+inline QStringList box_texts(const MessageBox::Recorder& recorder) {
+    QStringList texts;
+    for (const MessageBox::Record& box : recorder.boxes()) {
+        texts << to_qstring(box.text);
+    }
+    return texts;
+}
 
 // The local time zone is UTC while this lives; the zone the process had comes back after.
 class UtcZone {

@@ -4,9 +4,8 @@
 #include "data_dir.h"
 #include "window_driving.h"
 
-#include "platform/http.h"
-#include "ui/kit/widget_text.h"
 #include "store/data_file.h"
+#include "store/snapshot.h"
 #include "text/gbk.h"
 #include "ui/kit/look.h"
 #include "ui/main/main_window.h"
@@ -26,9 +25,11 @@
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
+using lorvane::DataSnapshot;
 using lorvane::gbk;
 using lorvane::MainWindow;
 using lorvane::Text;
+using lorvane::test::control;
 
 namespace {
 
@@ -78,6 +79,23 @@ void pick_from_list(QComboBox& box, int row) {
     QTRY_VERIFY(!list->isVisible());
 }
 
+// The controls the tests drive, by their object names.
+QPlainTextEdit& address_edit(const MainWindow& window) {
+    return *control<QPlainTextEdit>(window, u"编辑框1"_s);
+}
+
+QComboBox& link_selector(const MainWindow& window) {
+    return *control<QComboBox>(window, u"组合框1"_s);
+}
+
+QToolBar& history_toolbar(const MainWindow& window) {
+    return *control<QToolBar>(window, u"工具条_网页"_s);
+}
+
+QByteArray stored_selection(const lorvane::DataFile& data) {
+    return bytes(data.read_entry(lorvane::selector_section(), lorvane::selector_key()));
+}
+
 using lorvane::test::show_and_activate;
 
 const QStringList tab_order{u"编辑框1"_s,   u"组合打开按钮"_s, u"组合框1"_s,    u"组合打开按钮1"_s, u"奇艺按钮1"_s,
@@ -90,33 +108,30 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        lorvane::apply_program_look();
-        // Every window fetches the announcement while it is made; here the server answers nothing at
-        // once, so no test waits on the network and the strip starts empty.
-        lorvane::set_fetcher_for_tests([](const lorvane::Text&) { return std::string(); });
-    }
-    void cleanupTestCase() { lorvane::set_fetcher_for_tests({}); }
+    // Every window fetches the announcement while it is made; the services of DataDir answer nothing
+    // at once, so no test waits on the network and the strip starts empty.
+    void initTestCase() { lorvane::apply_program_look(); }
 
     void firstStart_withoutDataFolder_createsFolderAndLeavesSelectorEmpty();
-    void start_fillsSelectorWithLinkNamesInFileOrder();
-    void fillLinkSelector_leavesNoItemSelected();
-    void restoreLinkSelection_data();
-    void restoreLinkSelection();
-    void userPick_writesItsIndexAtOnce();
-    void selectionFromCode_writesNothing();
-    void linkManagerButton_runsHookWhenSet();
+    void start_withLinks_fillsSelectorInFileOrder();
+    void fillLinkSelector_afterASelection_leavesNoItemSelected();
+    void restoreLinkSelection_storedIndex_selectsTheClampedItem_data();
+    void restoreLinkSelection_storedIndex_selectsTheClampedItem();
+    void userPick_fromListOrArrowKeys_writesItsIndexAtOnce();
+    void selectionFromCode_fillRestoreOrPrepare_writesNothing();
+    void refreshLinkSelector_afterFileChanged_showsNewLinksAtStoredIndex();
+    void linkManagerButton_click_asksForTheLinkManager();
 
-    void escape_closesWindow_data();
-    void escape_closesWindow();
-    void tab_runsThroughControlsInOrder();
-    void enter_neverPressesAButton();
+    void escapeKey_fromAnyControl_closesWindowUnlessModified_data();
+    void escapeKey_fromAnyControl_closesWindowUnlessModified();
+    void tabKey_fromEditBox_visitsControlsInOrder();
+    void enterKey_onAnyButton_pressesNothing();
 
-    void controls_standAtTheirPlaces_data();
-    void controls_standAtTheirPlaces();
-    void window_hasFixedFrameAndCaption();
-    void toolbar_liesAboveLabelWithPictureButton();
-    void captions_fitTheirControls();
+    void layout_eachControl_standsAtItsPlace_data();
+    void layout_eachControl_standsAtItsPlace();
+    void window_asMade_hasFixedFrameAndCaption();
+    void toolbar_asMade_liesAboveLabelAndAsksForTheHistory();
+    void captions_atProgramFont_fitTheirControls();
 };
 
 void MainWindowTest::firstStart_withoutDataFolder_createsFolderAndLeavesSelectorEmpty() {
@@ -124,16 +139,16 @@ void MainWindowTest::firstStart_withoutDataFolder_createsFolderAndLeavesSelector
     QVERIFY(dir.valid());
     QVERIFY(!QFileInfo::exists(dir.data_folder()));
 
-    MainWindow window;
+    MainWindow window(dir.services());
     QVERIFY(QFileInfo(dir.data_folder()).isDir());
-    QCOMPARE(window.组合框1->count(), 0);
-    QCOMPARE(window.组合框1->currentIndex(), -1);
-    QCOMPARE(window.组合框1->currentText(), QString());
+    QCOMPARE(link_selector(window).count(), 0);
+    QCOMPARE(link_selector(window).currentIndex(), -1);
+    QCOMPARE(link_selector(window).currentText(), QString());
     // Nothing was written: the folder stays empty.
     QVERIFY(!QFileInfo::exists(dir.data_file()));
 }
 
-void MainWindowTest::start_fillsSelectorWithLinkNamesInFileOrder() {
+void MainWindowTest::start_withLinks_fillsSelectorInFileOrder() {
     lorvane::test::DataDir dir;
     // 乙链接, 甲链接, an entry without a name, PPTV解析 — in GBK, as the file holds them.
     QVERIFY(dir.write_data_file("[\xbf\xc9\xd1\xa1\xd7\xe9\xba\xcf\xc1\xb4\xbd\xd3]\r\n"
@@ -143,26 +158,26 @@ void MainWindowTest::start_fillsSelectorWithLinkNamesInFileOrder() {
                                 "PPTV\xbd\xe2\xce\xf6=http://p.example/\r\n"
                                 "[\xd7\xe9\xba\xcf\xbf\xf2\xc5\xe4\xd6\xc3]\r\n"
                                 "\xc4\xac\xc8\xcf\xd1\xa1\xd6\xd0\xcf\xee=1\r\n"));
-    MainWindow window;
-    QCOMPARE(items_of(*window.组合框1), (QStringList{u"乙链接"_s, u"甲链接"_s, QString(), u"PPTV解析"_s}));
-    QCOMPARE(window.组合框1->currentIndex(), 1);
-    QCOMPARE(window.组合框1->currentText(), u"甲链接"_s);
+    MainWindow window(dir.services());
+    QCOMPARE(items_of(link_selector(window)), (QStringList{u"乙链接"_s, u"甲链接"_s, QString(), u"PPTV解析"_s}));
+    QCOMPARE(link_selector(window).currentIndex(), 1);
+    QCOMPARE(link_selector(window).currentText(), u"甲链接"_s);
 }
 
-void MainWindowTest::fillLinkSelector_leavesNoItemSelected() {
+void MainWindowTest::fillLinkSelector_afterASelection_leavesNoItemSelected() {
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(links_file(3, "1")));
-    MainWindow window;
-    QCOMPARE(window.组合框1->currentIndex(), 1);
+    MainWindow window(dir.services());
+    QCOMPARE(link_selector(window).currentIndex(), 1);
 
     QVERIFY(dir.write_data_file(links_file(2, "1")));
-    window.fill_link_selector();
-    QCOMPARE(window.组合框1->count(), 2);
-    QCOMPARE(window.组合框1->currentIndex(), -1);
-    QCOMPARE(window.组合框1->currentText(), QString());
+    window.fill_link_selector(DataSnapshot::load(dir.data()));
+    QCOMPARE(link_selector(window).count(), 2);
+    QCOMPARE(link_selector(window).currentIndex(), -1);
+    QCOMPARE(link_selector(window).currentText(), QString());
 }
 
-void MainWindowTest::restoreLinkSelection_data() {
+void MainWindowTest::restoreLinkSelection_storedIndex_selectsTheClampedItem_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("items");
     QTest::addColumn<int>("selected");
@@ -184,71 +199,90 @@ void MainWindowTest::restoreLinkSelection_data() {
     row("empty file", Text(), 0, -1);
 }
 
-void MainWindowTest::restoreLinkSelection() {
+void MainWindowTest::restoreLinkSelection_storedIndex_selectsTheClampedItem() {
     QFETCH(QByteArray, file);
     QFETCH(int, items);
     QFETCH(int, selected);
 
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(file.toStdString()));
-    MainWindow window;
-    QCOMPARE(window.组合框1->count(), items);
-    QCOMPARE(window.组合框1->currentIndex(), selected);
+    MainWindow window(dir.services());
+    QCOMPARE(link_selector(window).count(), items);
+    QCOMPARE(link_selector(window).currentIndex(), selected);
     // The field shows the selected item's text.
-    QCOMPARE(window.组合框1->currentText(), selected < 0 ? QString() : window.组合框1->itemText(selected));
+    QCOMPARE(link_selector(window).currentText(), selected < 0 ? QString() : link_selector(window).itemText(selected));
 
     // Text typed into the field does not survive a restore.
-    window.组合框1->setEditText(u"typed"_s);
-    window.restore_link_selection();
-    QCOMPARE(window.组合框1->currentIndex(), selected);
-    QCOMPARE(window.组合框1->currentText(), selected < 0 ? QString() : window.组合框1->itemText(selected));
+    link_selector(window).setEditText(u"typed"_s);
+    window.restore_link_selection(DataSnapshot::load(dir.data()));
+    QCOMPARE(link_selector(window).currentIndex(), selected);
+    QCOMPARE(link_selector(window).currentText(), selected < 0 ? QString() : link_selector(window).itemText(selected));
 }
 
-void MainWindowTest::userPick_writesItsIndexAtOnce() {
+void MainWindowTest::userPick_fromListOrArrowKeys_writesItsIndexAtOnce() {
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(links_file(3, "0")));
-    MainWindow window;
+    MainWindow window(dir.services());
     QVERIFY(show_and_activate(window));
 
-    pick_from_list(*window.组合框1, 2);
-    QCOMPARE(window.组合框1->currentIndex(), 2);
-    QCOMPARE(bytes(lorvane::read_entry(lorvane::selector_section(), lorvane::selector_key())), QByteArray("2"));
+    pick_from_list(link_selector(window), 2);
+    QCOMPARE(link_selector(window).currentIndex(), 2);
+    QCOMPARE(stored_selection(dir.data()), QByteArray("2"));
 
     // Picking the same item again writes again, even though the selection does not change.
-    QVERIFY(lorvane::write_entry(lorvane::selector_section(), lorvane::selector_key(), "7"));
-    pick_from_list(*window.组合框1, 2);
-    QCOMPARE(bytes(lorvane::read_entry(lorvane::selector_section(), lorvane::selector_key())), QByteArray("2"));
+    QVERIFY(dir.data().write_entry(lorvane::selector_section(), lorvane::selector_key(), "7"));
+    pick_from_list(link_selector(window), 2);
+    QCOMPARE(stored_selection(dir.data()), QByteArray("2"));
 
     // The arrow keys in the field pick the next item, as the list does.
-    window.组合框1->setFocus();
-    QTest::keyClick(window.组合框1, Qt::Key_Up);
-    QCOMPARE(bytes(lorvane::read_entry(lorvane::selector_section(), lorvane::selector_key())), QByteArray("1"));
+    link_selector(window).setFocus();
+    QTest::keyClick(&link_selector(window), Qt::Key_Up);
+    QCOMPARE(stored_selection(dir.data()), QByteArray("1"));
 }
 
-void MainWindowTest::selectionFromCode_writesNothing() {
+void MainWindowTest::selectionFromCode_fillRestoreOrPrepare_writesNothing() {
     lorvane::test::DataDir dir;
     const Text file = links_file(3, "1");
     QVERIFY(dir.write_data_file(file));
-    MainWindow window;
-    window.fill_link_selector();
-    window.restore_link_selection();
-    window.组合框1->setCurrentIndex(2);
+    MainWindow window(dir.services());
+    const DataSnapshot data = DataSnapshot::load(dir.data());
+    window.fill_link_selector(data);
+    window.restore_link_selection(data);
+    link_selector(window).setCurrentIndex(2);
     window.prepare_main_window();
+    window.refresh_link_selector();
     QCOMPARE(bytes(dir.read_data_file()), bytes(file));
 }
 
-void MainWindowTest::linkManagerButton_runsHookWhenSet() {
+void MainWindowTest::refreshLinkSelector_afterFileChanged_showsNewLinksAtStoredIndex() {
     lorvane::test::DataDir dir;
-    MainWindow window;
-    window.组合打开按钮1->click(); // no link manager yet: nothing happens
+    QVERIFY(dir.write_data_file(links_file(1, "0")));
+    MainWindow window(dir.services());
+    QCOMPARE(items_of(link_selector(window)), QStringList{u"链接1"_s});
 
-    int opened = 0;
-    window.open_link_manager = [&opened] { ++opened; };
-    window.组合打开按钮1->click();
-    QCOMPARE(opened, 1);
+    // As the link manager leaves the file: a link more, and the stored index on it.
+    QVERIFY(dir.write_data_file(links_file(2, "1")));
+    link_selector(window).setEditText(u"typed"_s);
+    window.refresh_link_selector();
+    QCOMPARE(items_of(link_selector(window)), (QStringList{u"链接1"_s, u"链接2"_s}));
+    QCOMPARE(link_selector(window).currentIndex(), 1);
+    QCOMPARE(link_selector(window).currentText(), u"链接2"_s);
 }
 
-void MainWindowTest::escape_closesWindow_data() {
+void MainWindowTest::linkManagerButton_click_asksForTheLinkManager() {
+    lorvane::test::DataDir dir;
+    MainWindow window(dir.services());
+    QSignalSpy link_manager_requests(&window, &MainWindow::linkManagerRequested);
+    QSignalSpy history_requests(&window, &MainWindow::historyRequested);
+
+    control<QPushButton>(window, u"组合打开按钮1"_s)->click();
+    QCOMPARE(link_manager_requests.size(), 1);
+    QCOMPARE(history_requests.size(), 0);
+    // Unwired, the window opens nothing itself.
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void MainWindowTest::escapeKey_fromAnyControl_closesWindowUnlessModified_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("closes");
@@ -261,14 +295,14 @@ void MainWindowTest::escape_closesWindow_data() {
     QTest::newRow("Alt+Esc") << u"编辑框1"_s << Qt::KeyboardModifiers(Qt::AltModifier) << false;
 }
 
-void MainWindowTest::escape_closesWindow() {
+void MainWindowTest::escapeKey_fromAnyControl_closesWindowUnlessModified() {
     QFETCH(QString, focus);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, closes);
 
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(links_file(2, "0")));
-    MainWindow window;
+    MainWindow window(dir.services());
     QVERIFY(show_and_activate(window));
     auto* target = window.findChild<QWidget*>(focus);
     QVERIFY(target != nullptr);
@@ -279,12 +313,12 @@ void MainWindowTest::escape_closesWindow() {
     QCOMPARE(window.isVisible(), !closes);
 }
 
-void MainWindowTest::tab_runsThroughControlsInOrder() {
+void MainWindowTest::tabKey_fromEditBox_visitsControlsInOrder() {
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(links_file(2, "0")));
-    MainWindow window;
+    MainWindow window(dir.services());
     QVERIFY(show_and_activate(window));
-    window.编辑框1->setFocus();
+    address_edit(window).setFocus();
     QTRY_COMPARE(focused_control(window), u"编辑框1"_s);
 
     QStringList visited{focused_control(window)};
@@ -296,9 +330,9 @@ void MainWindowTest::tab_runsThroughControlsInOrder() {
     QCOMPARE(visited, tab_order + QStringList{u"编辑框1"_s});
 }
 
-void MainWindowTest::enter_neverPressesAButton() {
+void MainWindowTest::enterKey_onAnyButton_pressesNothing() {
     lorvane::test::DataDir dir;
-    MainWindow window;
+    MainWindow window(dir.services());
     QVERIFY(show_and_activate(window));
     for (QPushButton* button : window.findChildren<QPushButton*>()) {
         QSignalSpy clicks(button, &QPushButton::clicked);
@@ -309,15 +343,15 @@ void MainWindowTest::enter_neverPressesAButton() {
     }
 
     // In the edit box Enter starts a new line.
-    window.编辑框1->setFocus();
-    QTest::keyClicks(window.编辑框1, u"ab"_s);
-    QTest::keyClick(window.编辑框1, Qt::Key_Return);
-    QTest::keyClicks(window.编辑框1, u"cd"_s);
-    QCOMPARE(window.编辑框1->toPlainText(), u"ab\ncd"_s);
+    address_edit(window).setFocus();
+    QTest::keyClicks(&address_edit(window), u"ab"_s);
+    QTest::keyClick(&address_edit(window), Qt::Key_Return);
+    QTest::keyClicks(&address_edit(window), u"cd"_s);
+    QCOMPARE(address_edit(window).toPlainText(), u"ab\ncd"_s);
     QVERIFY(window.isVisible());
 }
 
-void MainWindowTest::controls_standAtTheirPlaces_data() {
+void MainWindowTest::layout_eachControl_standsAtItsPlace_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("place");
     QTest::addColumn<QString>("caption");
@@ -344,29 +378,28 @@ void MainWindowTest::controls_standAtTheirPlaces_data() {
     QTest::newRow("透明标签1") << u"透明标签1"_s << QRect(0, 264, 1880, 20) << QString();
 }
 
-void MainWindowTest::controls_standAtTheirPlaces() {
+void MainWindowTest::layout_eachControl_standsAtItsPlace() {
     QFETCH(QString, name);
     QFETCH(QRect, place);
     QFETCH(QString, caption);
 
     lorvane::test::DataDir dir;
-    MainWindow window;
-    auto* control = window.findChild<QWidget*>(name);
-    QVERIFY(control != nullptr);
-    QCOMPARE(control->parentWidget(), &window);
-    QCOMPARE(control->geometry(), place);
-    if (auto* label = qobject_cast<QLabel*>(control)) {
+    MainWindow window(dir.services());
+    auto* widget = control<QWidget>(window, name);
+    QCOMPARE(widget->parentWidget(), &window);
+    QCOMPARE(widget->geometry(), place);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
         QCOMPARE(label->text(), caption);
         QCOMPARE(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter);
         QVERIFY(!label->wordWrap());
-    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         QCOMPARE(button->text(), caption);
     }
 }
 
-void MainWindowTest::window_hasFixedFrameAndCaption() {
+void MainWindowTest::window_asMade_hasFixedFrameAndCaption() {
     lorvane::test::DataDir dir;
-    MainWindow window;
+    MainWindow window(dir.services());
     QCOMPARE(window.windowTitle(), u"Lorvane V2020  Quenmoor-作者:Tavrik"_s);
     const Qt::WindowFlags flags = window.windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -377,49 +410,49 @@ void MainWindowTest::window_hasFixedFrameAndCaption() {
 
     // Every control lies inside the client area, except the announcement strip, which is wider.
     const QRect client = window.rect();
-    for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (control != window.透明标签1) {
-            QVERIFY2(client.contains(control->geometry()), qPrintable(control->objectName()));
+    const auto* strip = control<QLabel>(window, u"透明标签1"_s);
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != strip) {
+            QVERIFY2(client.contains(child->geometry()), qPrintable(child->objectName()));
         }
     }
-    QVERIFY(client.bottom() >= window.透明标签1->geometry().bottom());
+    QVERIFY(client.bottom() >= strip->geometry().bottom());
 
     const QTimer* clock = window.findChild<QTimer*>(u"时钟1"_s);
     QVERIFY(clock != nullptr);
     QCOMPARE(clock->interval(), 20);
     QVERIFY(clock->isActive());
 
-    QVERIFY(window.编辑框1->lineWrapMode() == QPlainTextEdit::WidgetWidth);
-    QCOMPARE(window.编辑框1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(window.组合框1->isEditable());
-    QCOMPARE(window.组合框1->insertPolicy(), QComboBox::NoInsert);
+    QVERIFY(address_edit(window).lineWrapMode() == QPlainTextEdit::WidgetWidth);
+    QCOMPARE(address_edit(window).verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(link_selector(window).isEditable());
+    QCOMPARE(link_selector(window).insertPolicy(), QComboBox::NoInsert);
 }
 
-void MainWindowTest::toolbar_liesAboveLabelWithPictureButton() {
+void MainWindowTest::toolbar_asMade_liesAboveLabelAndAsksForTheHistory() {
     lorvane::test::DataDir dir;
-    MainWindow window;
+    MainWindow window(dir.services());
     // The toolbar covers the right end of the label's box.
     QWidget* at_overlap = window.childAt(QPoint(100, 12));
     QVERIFY(at_overlap != nullptr);
-    QVERIFY(at_overlap == window.工具条_网页 || window.工具条_网页->isAncestorOf(at_overlap));
+    QVERIFY(at_overlap == &history_toolbar(window) || history_toolbar(window).isAncestorOf(at_overlap));
 
-    QCOMPARE(window.工具条_网页->actions().size(), 1);
-    QAction* action = window.工具条_网页->actions().first();
-    QCOMPARE(action, window.browse_action);
+    QCOMPARE(history_toolbar(window).actions().size(), 1);
+    QAction* action = history_toolbar(window).actions().first();
     QVERIFY(action->text().isEmpty());
     QVERIFY(action->toolTip().isEmpty());
-    QCOMPARE(window.工具条_网页->iconSize(), QSize(40, 20));
+    QCOMPARE(history_toolbar(window).iconSize(), QSize(40, 20));
     QVERIFY(!action->icon().isNull());
-    QCOMPARE(window.工具条_网页->palette().color(QPalette::Window), QColor(232, 232, 232));
+    QCOMPARE(history_toolbar(window).palette().color(QPalette::Window), QColor(232, 232, 232));
 
-    auto* button = qobject_cast<QToolButton*>(window.工具条_网页->widgetForAction(action));
+    auto* button = qobject_cast<QToolButton*>(history_toolbar(window).widgetForAction(action));
     QVERIFY(button != nullptr);
     QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
     // The picture is shown at its full size, not shrunk to fit the bar: its 18-pixel globe spans
     // 18 rows of the button.
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.工具条_网页->rect().contains(button->geometry()));
+    QVERIFY(history_toolbar(window).rect().contains(button->geometry()));
     const QImage face = button->grab().toImage();
     int globe_rows = 0;
     for (int y = 0; y < face.height(); ++y) {
@@ -431,14 +464,17 @@ void MainWindowTest::toolbar_liesAboveLabelWithPictureButton() {
         globe_rows += blue ? 1 : 0;
     }
     QVERIFY2(globe_rows >= 17, qPrintable(QString::number(globe_rows)));
-    QSignalSpy triggered(action, &QAction::triggered);
+    // Its click asks for the history window, and for nothing else.
+    QSignalSpy history_requests(&window, &MainWindow::historyRequested);
+    QSignalSpy link_manager_requests(&window, &MainWindow::linkManagerRequested);
     button->click();
-    QCOMPARE(triggered.size(), 1);
+    QCOMPARE(history_requests.size(), 1);
+    QCOMPARE(link_manager_requests.size(), 0);
 }
 
-void MainWindowTest::captions_fitTheirControls() {
+void MainWindowTest::captions_atProgramFont_fitTheirControls() {
     lorvane::test::DataDir dir;
-    MainWindow window;
+    MainWindow window(dir.services());
     QVERIFY(show_and_activate(window));
 
     const QFontInfo font(window.font());
@@ -448,8 +484,8 @@ void MainWindowTest::captions_fitTheirControls() {
     for (QLabel* label : window.findChildren<QLabel*>()) {
         const QFontMetrics metrics(label->font());
         int room = label->contentsRect().width();
-        if (label == window.标签1) {
-            room = window.工具条_网页->x() - label->x(); // the toolbar covers the rest
+        if (label->objectName() == u"标签1"_s) {
+            room = history_toolbar(window).x() - label->x(); // the toolbar covers the rest
         }
         QVERIFY2(metrics.horizontalAdvance(label->text()) <= room, qPrintable(label->objectName()));
         QVERIFY2(metrics.height() <= label->height(), qPrintable(label->objectName()));

@@ -1,16 +1,13 @@
 // The announcement strip: its text fetched over HTTPS from a local server when the window is made,
-// the production endpoint, and the scroll rule driven tick by tick.
+// the program's own endpoint in the real services, and the scroll rule driven tick by tick.
 
 #include "data_dir.h"
 #include "local_servers.h"
 #include "main_test_support.h"
 
-#include "platform/http.h"
-#include "ui/kit/widget_text.h"
-#include "text/gbk.h"
 #include "ui/kit/look.h"
+#include "ui/kit/services.h"
 #include "ui/main/main_window.h"
-#include "ui/main/marquee.h"
 
 #include <QImage>
 #include <QLabel>
@@ -18,11 +15,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
 using lorvane::MainWindow;
+using lorvane::Services;
 using lorvane::Text;
+using lorvane::test::control;
 
 namespace {
 
@@ -38,7 +38,31 @@ Text served_over_https(const QByteArray& body) {
     return servers().https("/page?body=" + body.toPercentEncoding().toStdString());
 }
 
-// Ticks of 时钟1, driven directly; the timer itself is stopped so that only these count.
+// Services whose announcement is fetched from `endpoint` over the local servers.
+Services announcing_from(const lorvane::test::DataDir& dir, const Text& endpoint) {
+    Services services = dir.services();
+    services.fetch = lorvane::test::local_fetcher();
+    services.announcement_endpoint = endpoint;
+    return services;
+}
+
+// Services whose every fetch answers with `body`.
+Services announcing(const lorvane::test::DataDir& dir, const QByteArray& body) {
+    Services services = dir.services();
+    services.fetch = [body](const Text&) { return lorvane::Bytes{body.toStdString()}; };
+    return services;
+}
+
+QLabel& strip(const MainWindow& window) {
+    return *control<QLabel>(window, u"透明标签1"_s);
+}
+
+// 时钟1 stopped, so that only the ticks a test drives count.
+void stop_timer(const MainWindow& window) {
+    control<QTimer>(window, u"时钟1"_s)->stop();
+}
+
+// Ticks of 时钟1, driven directly.
 void tick(MainWindow& window, int times) {
     for (int i = 0; i < times; ++i) {
         window.move_marquee();
@@ -56,33 +80,31 @@ class MarqueeTest : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanup();
+    void cleanupTestCase();
 
-    void start_showsTheAnnouncement_data();
-    void start_showsTheAnnouncement();
-    void start_fetchesTheProgramsOwnEndpoint();
-    void timer_movesTheStrip();
-    void tick_resetsAtMinusWidthToTheOuterWidth();
-    void tick_readsTheOuterWidthAtEachReset();
-    void tick_leavesNoTrail();
+    void start_serverAnswer_showsItsTextInTheStrip_data();
+    void start_serverAnswer_showsItsTextInTheStrip();
+    void start_realServices_fetchTheProgramsOwnEndpoint();
+    void timer_running_movesTheStripLeft();
+    void tick_atMinusWidth_resetsToTheOuterWidth();
+    void tick_afterResize_resetsToTheNewOuterWidth();
+    void tick_acrossTheWindow_leavesNoTrail();
+
+private:
+    // An announcement server that refuses the connection.
+    std::optional<lorvane::test::RefusingPort> refusing_;
 };
 
 void MarqueeTest::initTestCase() {
     lorvane::apply_program_look();
-    lorvane::HttpSettings settings;
-    settings.connect_timeout_s = 5;
-    settings.stall_timeout_s = 5;
-    settings.total_timeout_s = 10;
-    settings.ca_file = servers().ca_file;
-    lorvane::set_http_settings_for_tests(settings);
+    refusing_.emplace();
 }
 
-void MarqueeTest::cleanup() {
-    lorvane::set_announcement_endpoint_for_tests({});
-    lorvane::set_fetcher_for_tests({});
+void MarqueeTest::cleanupTestCase() {
+    refusing_.reset();
 }
 
-void MarqueeTest::start_showsTheAnnouncement_data() {
+void MarqueeTest::start_serverAnswer_showsItsTextInTheStrip_data() {
     QTest::addColumn<QByteArray>("endpoint");
     QTest::addColumn<QString>("shown");
 
@@ -101,98 +123,100 @@ void MarqueeTest::start_showsTheAnnouncement_data() {
     // The status is not looked at: the error page is what the server said.
     row("404 page", servers().https("/not-found"),
         u"<html><head><title>404 Not Found</title></head><body>missing</body></html>"_s);
-    row("closed port", "https://127.0.0.1:" + std::to_string(lorvane::testing::closed_port()) + "/rjsm.php", QString());
+    row("connection refused", refusing_->https("/rjsm.php"), QString());
     row("certificate for another name",
         "https://127.0.0.1:" + std::to_string(servers().https_wrong_name_port) + "/page?body=x", QString());
 }
 
-void MarqueeTest::start_showsTheAnnouncement() {
+void MarqueeTest::start_serverAnswer_showsItsTextInTheStrip() {
     QFETCH(QByteArray, endpoint);
     QFETCH(QString, shown);
 
     lorvane::test::DataDir dir;
-    lorvane::set_announcement_endpoint_for_tests(endpoint.toStdString());
     // Made, not yet shown: the text is there before the window first appears.
-    const MainWindow window;
-    QCOMPARE(window.透明标签1->text(), shown);
-    QCOMPARE(window.透明标签1->textFormat(), Qt::PlainText);
+    const MainWindow window(announcing_from(dir, endpoint.toStdString()));
+    QCOMPARE(strip(window).text(), shown);
+    QCOMPARE(strip(window).textFormat(), Qt::PlainText);
     // A long text is cut at the strip's right edge; the strip keeps its box.
-    QCOMPARE(window.透明标签1->geometry(), strip_place);
+    QCOMPARE(strip(window).geometry(), strip_place);
 }
 
-void MarqueeTest::start_fetchesTheProgramsOwnEndpoint() {
+void MarqueeTest::start_realServices_fetchTheProgramsOwnEndpoint() {
     const Text expected = "https://" LORVANE_ANNOUNCEMENT_HOST ":442/rjsm.php";
     QCOMPARE(lorvane::test::bytes(lorvane::announcement_endpoint()), lorvane::test::bytes(expected));
 
     lorvane::test::DataDir dir;
+    // The program's own endpoint, as the real services carry it; the fetch is the test's, so nothing
+    // leaves the machine.
+    Services services = dir.services();
+    services.announcement_endpoint = lorvane::real_services(dir.folder()).announcement_endpoint;
     QByteArrayList fetched;
-    lorvane::set_fetcher_for_tests([&fetched](const Text& address) {
+    services.fetch = [&fetched](const Text& address) {
         fetched << lorvane::test::bytes(address);
-        return u"服务器公告"_s.toUtf8().toStdString();
-    });
-    const MainWindow window;
+        return lorvane::Bytes{u"服务器公告"_s.toUtf8().toStdString()};
+    };
+    const MainWindow window(services);
     QCOMPARE(fetched, QByteArrayList{lorvane::test::bytes(expected)});
-    QCOMPARE(window.透明标签1->text(), u"服务器公告"_s);
+    QCOMPARE(strip(window).text(), u"服务器公告"_s);
 }
 
-void MarqueeTest::timer_movesTheStrip() {
+void MarqueeTest::timer_running_movesTheStripLeft() {
     lorvane::test::DataDir dir;
-    MainWindow window;
-    QCOMPARE(window.透明标签1->x(), 0);
-    QTRY_VERIFY(window.透明标签1->x() < 0);
-    QCOMPARE(window.透明标签1->y(), strip_place.y());
+    MainWindow window(dir.services());
+    QCOMPARE(strip(window).x(), 0);
+    QTRY_VERIFY(strip(window).x() < 0);
+    QCOMPARE(strip(window).y(), strip_place.y());
 }
 
-void MarqueeTest::tick_resetsAtMinusWidthToTheOuterWidth() {
+void MarqueeTest::tick_atMinusWidth_resetsToTheOuterWidth() {
     lorvane::test::DataDir dir;
-    MainWindow window;
+    MainWindow window(dir.services());
     QVERIFY(lorvane::test::show_and_activate(window));
-    window.时钟1->stop();
+    stop_timer(window);
     const int outer_width = window.frameGeometry().width();
     QVERIFY(outer_width > 0);
 
     // The first pass starts at 0: 1879 ticks bring the right edge one pixel short of the left edge.
     tick(window, strip_width - 1);
-    QCOMPARE(window.透明标签1->x(), -1879);
+    QCOMPARE(strip(window).x(), -1879);
     // The tick to -1880 puts the strip at the window's outer width instead; -1881 is never reached.
     tick(window, 1);
-    QCOMPARE(window.透明标签1->x(), outer_width);
+    QCOMPARE(strip(window).x(), outer_width);
     tick(window, 1);
-    QCOMPARE(window.透明标签1->x(), outer_width - 1);
+    QCOMPARE(strip(window).x(), outer_width - 1);
 
     // Every later pass starts at the outer width and takes that width plus 1880 ticks.
     tick(window, outer_width + strip_width - 2);
-    QCOMPARE(window.透明标签1->x(), -1879);
+    QCOMPARE(strip(window).x(), -1879);
     tick(window, 1);
-    QCOMPARE(window.透明标签1->x(), outer_width);
-    QCOMPARE(window.透明标签1->y(), strip_place.y());
-    QCOMPARE(window.透明标签1->size(), strip_place.size());
+    QCOMPARE(strip(window).x(), outer_width);
+    QCOMPARE(strip(window).y(), strip_place.y());
+    QCOMPARE(strip(window).size(), strip_place.size());
 }
 
-void MarqueeTest::tick_readsTheOuterWidthAtEachReset() {
+void MarqueeTest::tick_afterResize_resetsToTheNewOuterWidth() {
     lorvane::test::DataDir dir;
-    MainWindow window;
+    MainWindow window(dir.services());
     QVERIFY(lorvane::test::show_and_activate(window));
-    window.时钟1->stop();
+    stop_timer(window);
 
-    window.透明标签1->move(-1879, strip_place.y());
+    strip(window).move(-1879, strip_place.y());
     tick(window, 1);
     const int first_width = window.frameGeometry().width();
-    QCOMPARE(window.透明标签1->x(), first_width);
+    QCOMPARE(strip(window).x(), first_width);
 
     window.setFixedSize(window.width() + 100, window.height());
     QTRY_COMPARE(window.frameGeometry().width(), first_width + 100);
-    window.透明标签1->move(-1879, strip_place.y());
+    strip(window).move(-1879, strip_place.y());
     tick(window, 1);
-    QCOMPARE(window.透明标签1->x(), first_width + 100);
+    QCOMPARE(strip(window).x(), first_width + 100);
 }
 
-void MarqueeTest::tick_leavesNoTrail() {
+void MarqueeTest::tick_acrossTheWindow_leavesNoTrail() {
     lorvane::test::DataDir dir;
-    lorvane::set_fetcher_for_tests([](const Text&) { return std::string("WWWWWWWWWWWWWWWWWWWW"); });
-    MainWindow window;
+    MainWindow window(announcing(dir, "WWWWWWWWWWWWWWWWWWWW"));
     QVERIFY(lorvane::test::show_and_activate(window));
-    window.时钟1->stop();
+    stop_timer(window);
     QCoreApplication::processEvents();
 
     // What the window shows is what its backing store holds, painted bit by bit as the strip moves.
