@@ -31,8 +31,11 @@ using lorvane::MainWindow;
 using lorvane::MessageBox;
 using lorvane::Services;
 using lorvane::Text;
+using lorvane::test::address_edit;
 using lorvane::test::bytes;
+using lorvane::test::combine_button;
 using lorvane::test::control;
+using lorvane::test::link_selector;
 
 namespace {
 
@@ -70,18 +73,6 @@ QByteArrayList history_values(const lorvane::DataFile& data) {
         values << bytes(key) + '=' + bytes(data.read_entry(lorvane::history_section(), key));
     }
     return values;
-}
-
-QPlainTextEdit& address_edit(const MainWindow& window) {
-    return *control<QPlainTextEdit>(window, u"编辑框1"_s);
-}
-
-QComboBox& link_selector(const MainWindow& window) {
-    return *control<QComboBox>(window, u"组合框1"_s);
-}
-
-QPushButton& combine_button(const MainWindow& window) {
-    return *control<QPushButton>(window, u"组合打开按钮"_s);
 }
 
 } // namespace

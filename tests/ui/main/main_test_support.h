@@ -12,6 +12,7 @@
 #include "text/text.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/widget_text.h"
+#include "ui/main/main_window.h"
 #include "web/web.h"
 
 #include <arpa/inet.h>
@@ -22,9 +23,13 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -159,6 +164,23 @@ inline std::unique_ptr<QTimer> modal_watchdog() {
     });
     timer->start();
     return timer;
+}
+
+// The main window's controls the tests drive, by their object names.
+inline QPlainTextEdit& address_edit(const MainWindow& window) {
+    return *control<QPlainTextEdit>(window, QStringLiteral("编辑框1"));
+}
+
+inline QComboBox& link_selector(const MainWindow& window) {
+    return *control<QComboBox>(window, QStringLiteral("组合框1"));
+}
+
+inline QPushButton& combine_button(const MainWindow& window) {
+    return *control<QPushButton>(window, QStringLiteral("组合打开按钮"));
+}
+
+inline QToolBar& history_toolbar(const MainWindow& window) {
+    return *control<QToolBar>(window, QStringLiteral("工具条_网页"));
 }
 
 } // namespace lorvane::test

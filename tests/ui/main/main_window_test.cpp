@@ -2,6 +2,7 @@
 // window's controls, keys and tab order.
 
 #include "data_dir.h"
+#include "main_test_support.h"
 #include "window_driving.h"
 
 #include "store/data_file.h"
@@ -29,7 +30,10 @@ using lorvane::DataSnapshot;
 using lorvane::gbk;
 using lorvane::MainWindow;
 using lorvane::Text;
+using lorvane::test::address_edit;
 using lorvane::test::control;
+using lorvane::test::history_toolbar;
+using lorvane::test::link_selector;
 
 namespace {
 
@@ -77,19 +81,6 @@ void pick_from_list(QComboBox& box, int row) {
     const QRect item = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
     QTRY_VERIFY(!list->isVisible());
-}
-
-// The controls the tests drive, by their object names.
-QPlainTextEdit& address_edit(const MainWindow& window) {
-    return *control<QPlainTextEdit>(window, u"编辑框1"_s);
-}
-
-QComboBox& link_selector(const MainWindow& window) {
-    return *control<QComboBox>(window, u"组合框1"_s);
-}
-
-QToolBar& history_toolbar(const MainWindow& window) {
-    return *control<QToolBar>(window, u"工具条_网页"_s);
 }
 
 QByteArray stored_selection(const lorvane::DataFile& data) {
