@@ -125,7 +125,7 @@ std::string with_dir(std::string s, const fs::path& dir) {
     return s;
 }
 
-TEST_P(BrowserAddress, Address_reachesTheBrowserAsItsOnlyArgument_andNothingElseRuns) {
+TEST_P(BrowserAddress, address_reachesTheBrowserAsItsOnlyArgument_andNothingElseRuns) {
     const std::string address = with_dir(GetParam().address, dir_);
     open_in_browser(address);
     EXPECT_TRUE(has_no_children()) << "the opener must not stay this program's child";
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // With a recorder named xdg-open first on PATH, the program's own spawning shows directly: the
 // opener gets exactly one argument, and an empty address starts nothing.
-TEST_F(BrowserTest, Opener_getsExactlyOneArgument_andAnEmptyAddressStartsNothing) {
+TEST_F(BrowserTest, opener_getsExactlyOneArgument_andAnEmptyAddressStartsNothing) {
     const fs::path bin = dir_ / "bin";
     fs::create_directory(bin);
     write_recorder(bin / "xdg-open", records_);
@@ -176,7 +176,7 @@ TEST_F(BrowserTest, Opener_getsExactlyOneArgument_andAnEmptyAddressStartsNothing
 // The desktop's xdg-open would hand the address to the $BROWSER recorder; with no xdg-open on PATH
 // nothing may start at all. A later opening through a recorder on PATH shows when the first one
 // would have been recorded.
-TEST_F(BrowserTest, MissingOpener_startsNothing) {
+TEST_F(BrowserTest, missingOpener_startsNothing) {
     setenv("PATH", (dir_ / "empty").c_str(), 1);
     open_in_browser("http://127.0.0.1/not-opened");
 

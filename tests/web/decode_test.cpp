@@ -26,7 +26,7 @@ void PrintTo(const DecodeCase& c, std::ostream* os) {
 
 class Decode : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(Decode, GivesGbk) {
+TEST_P(Decode, givesGbk) {
     EXPECT_EQ(decode_utf8_to_gbk(Bytes{GetParam().utf8}), GetParam().gbk);
 }
 
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every two-byte GBK character the converter knows, written in UTF-8, comes back as the same bytes.
-TEST(DecodeAllGbk, ValidUtf8OfEveryGbkCharacter_comesBackUnchanged) {
+TEST(DecodeAllGbk, validUtf8OfEveryGbkCharacter_comesBackUnchanged) {
     int checked = 0;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {

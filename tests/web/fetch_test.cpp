@@ -64,7 +64,7 @@ protected:
     HttpSettings settings_;
 };
 
-TEST_F(FetchTest, RequestHead_isExactlyTheProgramsOwn_overHttpAndHttps) {
+TEST_F(FetchTest, requestHead_isExactlyTheProgramsOwn_overHttpAndHttps) {
     for (const bool secure : {false, true}) {
         const auto& s = local_servers();
         const std::string address = secure ? s.https("/echo?x=1") : s.http("/echo?x=1");
@@ -95,7 +95,7 @@ void PrintTo(const RequestTargetCase& c, std::ostream* os) {
 
 class RequestTarget : public FetchTest, public ::testing::WithParamInterface<RequestTargetCase> {};
 
-TEST_P(RequestTarget, ServerReceivesRequestLine) {
+TEST_P(RequestTarget, serverReceivesRequestLine) {
     EXPECT_EQ(first_line(get(local_servers().http(GetParam().path))), GetParam().sent);
 }
 
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "GET /echo/%e4%b8%ad?q=%e6%96%87 HTTP/1.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FetchTest, ErrorStatus_bodyIsReturned) {
+TEST_F(FetchTest, errorStatus_bodyIsReturned) {
     const std::string body = get(local_servers().http("/not-found"));
     EXPECT_EQ(body, "<html><head><title>404 Not Found</title></head><body>missing</body></html>");
     EXPECT_EQ(fetch_page_title([this](const Text& a) { return fetch_page(a, settings_); },
@@ -117,7 +117,7 @@ TEST_F(FetchTest, ErrorStatus_bodyIsReturned) {
               "404 Not Found");
 }
 
-TEST_F(FetchTest, Redirect_isFollowedWithItsCookie_andTheCookieIsKeptForLaterFetches) {
+TEST_F(FetchTest, redirect_isFollowedWithItsCookie_andTheCookieIsKeptForLaterFetches) {
     const std::string after_redirect = get(local_servers().http("/redirect?to=/cookie/echo&cookie=visit%3D42"));
     EXPECT_EQ(first_line(after_redirect), "GET /cookie/echo HTTP/1.0");
     EXPECT_NE(after_redirect.find("\r\nCookie: visit=42\r\n"), std::string::npos) << after_redirect;
@@ -127,31 +127,31 @@ TEST_F(FetchTest, Redirect_isFollowedWithItsCookie_andTheCookieIsKeptForLaterFet
     EXPECT_NE(later.find("\r\nCookie: visit=42\r\n"), std::string::npos) << later;
 }
 
-TEST_F(FetchTest, Redirect_fromHttpToHttps_isFollowed) {
+TEST_F(FetchTest, redirect_fromHttpToHttps_isFollowed) {
     const std::string target = local_servers().https("/echo/secure");
     EXPECT_EQ(first_line(get(local_servers().http("/redirect?to=" + target))), "GET /echo/secure HTTP/1.0");
 }
 
-TEST_F(FetchTest, Redirects_tenAreFollowed_anEleventhFails) {
+TEST_F(FetchTest, redirects_tenAreFollowed_anEleventhFails) {
     EXPECT_EQ(get(local_servers().http("/chain?n=10")), "end of chain");
     EXPECT_EQ(get(local_servers().http("/chain?n=11")), "");
 }
 
-TEST_F(FetchTest, Certificate_notInTheSystemStore_isRefused) {
+TEST_F(FetchTest, certificate_notInTheSystemStore_isRefused) {
     settings_ = HttpSettings{};
     EXPECT_EQ(get(local_servers().https("/echo")), "");
 }
 
-TEST_F(FetchTest, Certificate_forAnotherHostName_isRefused) {
+TEST_F(FetchTest, certificate_forAnotherHostName_isRefused) {
     const std::string address = "https://127.0.0.1:" + std::to_string(local_servers().https_wrong_name_port) + "/echo";
     EXPECT_EQ(get(address), "");
 }
 
-TEST_F(FetchTest, ClosedPort_givesEmptyBuffer) {
+TEST_F(FetchTest, closedPort_givesEmptyBuffer) {
     EXPECT_EQ(get("http://127.0.0.1:" + std::to_string(closed_port()) + "/"), "");
 }
 
-TEST_F(FetchTest, UnansweredConnection_isAbandonedAfterTheConnectTime) {
+TEST_F(FetchTest, unansweredConnection_isAbandonedAfterTheConnectTime) {
     settings_.connect_timeout_s = 1;
     const lorvane::testing::UnansweredPort unanswered;
     const auto start = Clock::now();
@@ -174,7 +174,7 @@ void PrintTo(const ForbiddenCase& c, std::ostream* os) {
 
 class ForbiddenProtocol : public FetchTest, public ::testing::WithParamInterface<ForbiddenCase> {};
 
-TEST_P(ForbiddenProtocol, GivesEmptyBuffer) {
+TEST_P(ForbiddenProtocol, givesEmptyBuffer) {
     const std::string file = ::testing::TempDir() + "lorvane_fetch_secret.txt";
     std::ofstream(file) << "secret";
     std::string address = GetParam().address;
@@ -212,7 +212,7 @@ void PrintTo(const BodySizeCase& c, std::ostream* os) {
 
 class BodySize : public FetchTest, public ::testing::WithParamInterface<BodySizeCase> {};
 
-TEST_P(BodySize, KeepsAtMostTheLimit) {
+TEST_P(BodySize, keepsAtMostTheLimit) {
     const auto& c = GetParam();
     const std::string body =
         get(local_servers().http("/bytes?n=" + std::to_string(c.served) + (c.announced ? "" : "&length=0")));
@@ -240,7 +240,7 @@ void PrintTo(const StallCase& c, std::ostream* os) {
 
 class StalledServer : public FetchTest, public ::testing::WithParamInterface<StallCase> {};
 
-TEST_P(StalledServer, IsAbandonedAfterTheStallTime_keepingWhatArrived) {
+TEST_P(StalledServer, isAbandonedAfterTheStallTime_keepingWhatArrived) {
     settings_.stall_timeout_s = 1;
     const auto start = Clock::now();
     EXPECT_EQ(get(local_servers().http(GetParam().path)), GetParam().kept);
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, StalledServer,
                                            StallCase{"never_answering", "/silent", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FetchTest, SlowServer_isAbandonedAfterTheWholeFetchTime_keepingWhatArrived) {
+TEST_F(FetchTest, slowServer_isAbandonedAfterTheWholeFetchTime_keepingWhatArrived) {
     settings_.total_timeout_s = 2;
     const auto start = Clock::now();
     const std::string body = get(local_servers().http("/trickle"));
@@ -265,7 +265,7 @@ TEST_F(FetchTest, SlowServer_isAbandonedAfterTheWholeFetchTime_keepingWhatArrive
     EXPECT_TRUE(body == expected_pattern(body.size()));
 }
 
-TEST_F(FetchTest, ProxyFromTheEnvironment_carriesTheRequest) {
+TEST_F(FetchTest, proxyFromTheEnvironment_carriesTheRequest) {
     setenv("http_proxy", ("http://127.0.0.1:" + std::to_string(local_servers().http_port)).c_str(), 1);
     const std::string body = get("http://unreachable.invalid/echo");
     unsetenv("http_proxy");
@@ -273,7 +273,7 @@ TEST_F(FetchTest, ProxyFromTheEnvironment_carriesTheRequest) {
     EXPECT_NE(body.find("\r\nHost: unreachable.invalid\r\n"), std::string::npos) << body;
 }
 
-TEST_F(FetchTest, EmptyAddress_neverReachesTheClient_andTheFragmentIsNeverSent) {
+TEST_F(FetchTest, emptyAddress_neverReachesTheClient_andTheFragmentIsNeverSent) {
     const int before = http_connections();
     EXPECT_EQ(get(""), "");
     EXPECT_EQ(get("#only-a-fragment"), "");
@@ -281,7 +281,7 @@ TEST_F(FetchTest, EmptyAddress_neverReachesTheClient_andTheFragmentIsNeverSent) 
     EXPECT_EQ(first_line(get(local_servers().http("/echo#top"))), "GET /echo HTTP/1.0");
 }
 
-TEST_F(FetchTest, Title_ofAPageServedInGbk) {
+TEST_F(FetchTest, title_ofAPageServedInGbk) {
     // <meta charset="gbk"><title>新闻</title>, the title in GBK bytes.
     const std::string page = "%3Cmeta%20charset%3D%22gbk%22%3E%3Ctitle%3E%D0%C2%CE%C5%3C%2Ftitle%3E";
     EXPECT_EQ(fetch_page_title([this](const Text& a) { return fetch_page(a, settings_); },

@@ -30,7 +30,7 @@ void PrintTo(const BetweenCase& c, std::ostream* os) {
 
 class TextBetween : public ::testing::TestWithParam<BetweenCase> {};
 
-TEST_P(TextBetween, CutsOut) {
+TEST_P(TextBetween, cutsOut) {
     const auto& c = GetParam();
     EXPECT_EQ(text_between(c.source, c.start_marker, c.end_marker, c.start, c.ignore_case), c.expected);
 }
@@ -78,7 +78,7 @@ void PrintTo(const TitleCase& c, std::ostream* os) {
 
 class PageTitle : public ::testing::TestWithParam<TitleCase> {};
 
-TEST_P(PageTitle, IsExtracted) {
+TEST_P(PageTitle, isExtracted) {
     EXPECT_EQ(extract_page_title(Bytes{GetParam().body}), GetParam().title);
 }
 
@@ -166,7 +166,7 @@ bool is_well_formed_gbk(const std::string& s) {
 }
 
 // Random pages stitched from pieces that matter to the decoder and the title scanner.
-TEST(PageTitleRandom, AnyBody_givesOneLineOfWellFormedGbk) {
+TEST(PageTitleRandom, anyBody_givesOneLineOfWellFormedGbk) {
     const std::vector<std::string> pieces{"<title",
                                           "<TITLE ",
                                           "</title>",
