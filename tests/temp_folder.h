@@ -36,9 +36,11 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
     // Names in the folder, sorted: shows a temporary file left behind.
-    std::vector<std::string> names() const {
+    std::vector<std::string> names() const { return names_in(path_); }
+
+    static std::vector<std::string> names_in(const std::string& folder) {
         std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             out.push_back(entry.path().filename().string());
         }
         std::sort(out.begin(), out.end());

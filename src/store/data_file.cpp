@@ -100,8 +100,18 @@ Text read_entry_in(const profile::Document& document, const Text& section, const
         return {};
     }
     Text value = document.value(s, k).value_or(Text());
+    // A value was read as a C string: it ends at its first zero byte.
+    value.resize(std::strlen(value.c_str()));
+    // One pair of matching quotes around the whole value is not part of it.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
     if (value.size() >= value_buffer_bytes) {
         value.resize(value_buffer_bytes - 1);
+        // The buffer holds whole characters: a lead byte whose second byte did not fit goes too.
+        if (last_character_cut(value)) {
+            value.pop_back();
+        }
     }
     return value;
 }

@@ -3,15 +3,23 @@
 #include "store/data_file.h"
 
 #include <optional>
+#include <string_view>
 
 namespace lorvane {
 
 namespace {
 
-// The 0-based offset of the last "|" that begins a character: 0x7C is also a valid second byte of
-// a GBK character, which must not split the value.
-std::optional<std::size_t> last_bar(const Text& value) {
-    std::optional<std::size_t> found;
+// The longest title a record keeps, in bytes: a page can name itself with megabytes, and every
+// later read of the file would carry them.
+constexpr std::size_t longest_title = 1000;
+
+// The 0-based offset of the "|" that separates title and address: the last "|" that is followed by
+// "http://" or "https://", or, when there is none, the last "|". Only a "|" that begins a character
+// counts: 0x7C is also a valid second byte of a GBK character. Older versions stored an address's
+// own "|" as it stood, so the last "|" alone could fall inside the address.
+std::optional<std::size_t> separator_of(const Text& value) {
+    std::optional<std::size_t> last;
+    std::optional<std::size_t> before_address;
     std::size_t i = 0;
     while (i < value.size()) {
         const auto byte = static_cast<unsigned char>(value[i]);
@@ -20,17 +28,21 @@ std::optional<std::size_t> last_bar(const Text& value) {
             continue;
         }
         if (byte == '|') {
-            found = i;
+            last = i;
+            const std::string_view rest = std::string_view(value).substr(i + 1);
+            if (rest.starts_with("http://") || rest.starts_with("https://")) {
+                before_address = i;
+            }
         }
         ++i;
     }
-    return found;
+    return before_address ? before_address : last;
 }
 
 } // namespace
 
 Text history_value(const Text& title, const Text& address) {
-    Text value = title;
+    Text value = title.substr(0, longest_title);
     if (last_character_cut(value)) {
         value.pop_back();
     }
@@ -42,7 +54,7 @@ bool record_history(const DataFile& file, const Text& stamp, const Text& title, 
 }
 
 HistoryRecord history_record(const Text& key, const Text& value) {
-    const std::optional<std::size_t> bar = last_bar(value);
+    const std::optional<std::size_t> bar = separator_of(value);
     if (!bar) {
         return {key, {}, value};
     }

@@ -7,11 +7,16 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -54,6 +59,15 @@ private:
     int fd_;
 };
 
+// How long a change waits for another copy of the program to finish its own, and how often it asks.
+constexpr auto lock_patience = std::chrono::seconds(5);
+constexpr auto lock_retry_period = std::chrono::milliseconds(10);
+
+// The largest data file the program reads. A history this large would be some million records; a
+// file beyond it is no data file the program wrote, and holding it would cost the memory of several
+// copies of it.
+constexpr std::uint64_t largest_readable_file = 256ull * 1024 * 1024;
+
 enum class ReadStatus { ok, absent, failed };
 
 struct FileState {
@@ -62,17 +76,57 @@ struct FileState {
     struct stat info {};
 };
 
-// Reads a regular file whole. A directory or anything else in its place is a failure.
+void read_into(int fd, FileState& state);
+
+// A file saved by an editor that ends its lines with LF alone holds no CR LF at all. It is read as
+// if each LF were CR LF, and so the first change writes it with CR LF throughout. In a file that has
+// CR LF line ends, a lone LF stays part of its line: old records whose title held a line break keep
+// their address.
+void use_crlf_line_ends(Text& bytes) {
+    if (bytes.find('\n') == Text::npos || bytes.find("\r\n") != Text::npos) {
+        return;
+    }
+    const auto lf_count = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    Text converted;
+    converted.reserve(bytes.size() + lf_count);
+    for (const char c : bytes) {
+        if (c == '\n') {
+            converted.push_back('\r');
+        }
+        converted.push_back(c);
+    }
+    bytes = std::move(converted);
+}
+
+// Reads a regular file whole. A directory, a FIFO, a device or anything else in its place is a
+// failure, and so is a file too large to hold: the program then treats it as unreadable instead of
+// ending for want of memory.
 FileState read_whole(const Text& path) {
     FileState state;
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd.valid()) {
         state.status = errno == ENOENT ? ReadStatus::absent : ReadStatus::failed;
         return state;
     }
-    if (::fstat(fd.get(), &state.info) != 0 || !S_ISREG(state.info.st_mode)) {
+    if (::fstat(fd.get(), &state.info) != 0 || !S_ISREG(state.info.st_mode) ||
+        static_cast<std::uint64_t>(state.info.st_size) > largest_readable_file) {
         return state;
     }
+    try {
+        read_into(fd.get(), state);
+        if (state.status == ReadStatus::ok) {
+            use_crlf_line_ends(state.bytes);
+        }
+    } catch (const std::bad_alloc&) {
+        state.bytes = Text();
+        state.status = ReadStatus::failed;
+    }
+    return state;
+}
+
+// Reads the open regular file `fd` to its end into `state.bytes`; sets the status to ok on success.
+void read_into(int fd, FileState& state) {
     // The buffer is allocated once at the size fstat gives. The file may grow while it is read (and
     // files under /proc report no size at all), so reading goes on to the end, but what comes after
     // that size arrives in a small buffer and is appended: growing the big one would double its
@@ -86,24 +140,26 @@ FileState read_whole(const Text& path) {
         const bool in_place = got < state.bytes.size();
         char* const into = in_place ? state.bytes.data() + got : tail.data();
         const std::size_t room = in_place ? state.bytes.size() - got : tail.size();
-        const ssize_t n = ::read(fd.get(), into, room);
+        const ssize_t n = ::read(fd, into, room);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            return state;
+            return;
         }
         if (n == 0) {
             break;
         }
         if (!in_place) {
+            if (got + static_cast<std::size_t>(n) > largest_readable_file) {
+                return; // it grew past what the program holds
+            }
             state.bytes.append(tail.data(), static_cast<std::size_t>(n));
         }
         got += static_cast<std::size_t>(n);
     }
     state.bytes.resize(got); // the file may also have shrunk
     state.status = ReadStatus::ok;
-    return state;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -145,11 +201,14 @@ bool sync_folder(const Text& folder) {
     return fd.valid() && ::fsync(fd.get()) == 0;
 }
 
-// The temporary file of a change is "." + name + "." and six letters or digits, beside the file.
+// The temporary file of a change is "." + name + ".lorvane-new-" and six letters or digits, beside
+// the file: a name only this program makes, so that removing leftovers never takes a file of the
+// user's, such as ".URL.ini.backup".
+constexpr std::string_view temporary_marker = ".lorvane-new-";
 constexpr std::string_view temporary_letters = "XXXXXX";
 
 Text temporary_prefix(const Text& name) {
-    return "." + name + ".";
+    return "." + name + Text(temporary_marker);
 }
 
 // A copy of the program killed between making its temporary file and renaming it leaves that file
@@ -176,15 +235,54 @@ void remove_leftover_temporaries(const Text& folder, const Text& name) {
     ::closedir(dir);
 }
 
+// The file a change is written to: `path` itself, or, when `path` is a symbolic link, the file it
+// finally points to, so that the link stays and its target gets the change. A link to nowhere names
+// the file to be made.
+Text write_target(const Text& path) {
+    constexpr int most_links = 40; // as the kernel follows them
+    Text target = path;
+    for (int hop = 0; hop < most_links; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return target;
+        }
+        Text link(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+            return target;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        target = link.starts_with('/') ? link : split_path(target).first + "/" + link;
+    }
+    return target;
+}
+
+// Rewrites the file where it stands, for a folder in which no new file can be made while the file
+// itself is writable. A crash part-way can leave it cut short: only the temporary file's rename
+// makes a change all or nothing.
+bool rewrite_in_place(const Text& path, std::string_view bytes) {
+    const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    return write_all(fd.get(), bytes) && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 &&
+           ::fsync(fd.get()) == 0;
+}
+
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that the file is
 // always either the old one or the new one, also after a crash or a full disk.
 bool replace_file(const Text& path, std::string_view bytes, const FileState& old) {
-    const auto [folder, name] = split_path(path);
+    const Text target = write_target(path);
+    const auto [folder, name] = split_path(target);
     remove_leftover_temporaries(folder, name);
     Text temporary = folder + "/" + temporary_prefix(name) + Text(temporary_letters);
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) {
-        return false;
+        // A folder the user may not write to, holding a file the user may: the file is rewritten
+        // where it stands.
+        const bool folder_refused = errno == EACCES || errno == EPERM;
+        return folder_refused && old.status == ReadStatus::ok && rewrite_in_place(target, bytes);
     }
     bool ok = true;
     if (old.status == ReadStatus::ok) {
@@ -198,12 +296,16 @@ bool replace_file(const Text& path, std::string_view bytes, const FileState& old
     }
     ok = ok && write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.reset() && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         return false;
     }
-    return sync_folder(folder);
+    // The new file is in place and its bytes are on the disk: the change has been made. Flushing
+    // the folder makes the rename itself survive a power cut, where the file system allows it; a
+    // folder that cannot be flushed does not undo the change.
+    sync_folder(folder);
+    return true;
 }
 
 // Read-only as the Windows read-only attribute makes a file: no owner-write bit, or no write access.
@@ -213,22 +315,60 @@ bool is_writable(const Text& path, const FileState& state) {
            ((state.info.st_mode & S_IWUSR) != 0 && ::access(path.c_str(), W_OK) == 0);
 }
 
+// Takes an exclusive flock on `fd`, waiting at most lock_patience for another copy to let go.
+bool lock_within_patience(int fd) {
+    const auto give_up = std::chrono::steady_clock::now() + lock_patience;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(lock_retry_period);
+    }
+}
+
+// True when `fd` is still the file at `path`: a lock file deleted (and perhaps made anew by another
+// copy) while we waited locks nothing that other copies lock.
+bool still_at(int fd, const Text& path) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 // The advisory lock that serialises read-modify-write between copies of the program. It is taken on
-// a file of its own because every change replaces the data file's inode.
+// a file of its own because every change replaces the data file's inode. In a folder where no lock
+// file can be made (nor is there one), no copy can replace the data file either, so every copy
+// rewrites it in place and locks the data file itself. An invalid result means no lock: another copy
+// held it too long, or nothing could be locked.
 FileDescriptor lock_for(const Text& path) {
     const auto [folder, name] = split_path(path);
     const Text lock_path = folder + "/." + name + ".lock";
     constexpr mode_t lock_mode = 0666;
-    FileDescriptor fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, lock_mode));
-    if (!fd.valid()) {
-        fd = FileDescriptor(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC)); // another user's lock file
-    }
-    while (fd.valid() && ::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            fd.reset();
+    constexpr int attempts = 3; // a lock file swapped under us twice in a row is no lock to rely on
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        FileDescriptor fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, lock_mode));
+        Text locked_path = lock_path;
+        if (!fd.valid()) {
+            fd = FileDescriptor(::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC)); // another user's lock file
+        }
+        if (!fd.valid()) {
+            locked_path = path;
+            fd = FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+        }
+        if (!fd.valid() || !lock_within_patience(fd.get())) {
+            return FileDescriptor();
+        }
+        if (still_at(fd.get(), locked_path)) {
+            return fd;
         }
     }
-    return fd;
+    return FileDescriptor();
 }
 
 } // namespace

@@ -82,6 +82,55 @@ TEST_F(DataFileStore, readEntryCutsALongValueToTheProgramsBuffer) {
     EXPECT_EQ(read_entry("s", "longer"), std::string(buffer - 1, 'c'));
 }
 
+// The 10,239 bytes the program reads hold whole characters: a lead byte whose second byte would be
+// the 10,240th goes too.
+TEST_F(DataFileStore, readEntryCut_neverLeavesHalfACharacter) {
+    constexpr std::size_t kept = 10239;
+    const Text two_byte = gbk("中");
+    write_data("[s]\r\nk=" + std::string(kept - 1, 'a') + two_byte + "tail\r\n");
+    EXPECT_EQ(hex(read_entry("s", "k")), hex(std::string(kept - 1, 'a')));
+}
+
+// As the Windows profile functions read them: one matching pair of quotes around the whole value
+// is not part of it, and a value ends at its first zero byte.
+struct ReadValueCase {
+    const char* name;
+    std::string line;
+    std::string value;
+};
+
+void PrintTo(const ReadValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadValue : public test::DataFolderTest, public testing::WithParamInterface<ReadValueCase> {};
+
+TEST_P(ReadValue, asTheWindowsFunctionsReadIt) {
+    write_data("[s]\r\n" + GetParam().line + "\r\n");
+    EXPECT_EQ(hex(read_entry("s", "k")), hex(GetParam().value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ReadValue,
+                         testing::Values(ReadValueCase{"doubleQuotes", "k=\"https://q/?u=\"", "https://q/?u="},
+                                         ReadValueCase{"singleQuotes", "k='https://q/?u='", "https://q/?u="},
+                                         ReadValueCase{"quotesAfterTrimming", "k=  \"a b\"  ", "a b"},
+                                         ReadValueCase{"onlyOnePairGoes", "k=\"\"a\"\"", "\"a\""},
+                                         ReadValueCase{"mixedQuotesStay", "k=\"a'", "\"a'"},
+                                         ReadValueCase{"quoteInsideStays", "k=a\"b\"", "a\"b\""},
+                                         ReadValueCase{"loneQuoteStays", "k=\"", "\""},
+                                         ReadValueCase{"emptyQuotes", "k=\"\"", ""},
+                                         ReadValueCase{"zeroByteEndsTheValue", std::string("k=ab\0cd", 7), "ab"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An editor that saves with LF alone leaves no CR LF in the file: its lines are found by LF, for the
+// values and the key listing alike.
+TEST_F(DataFileStore, lineFeedOnlyFile_listsAndReadsByLines) {
+    write_data(gbk("[可选组合链接]\n线路一=https://a/?u=\n线路二=https://b/?v=\n[组合框配置]\n默认选中项=1\n"));
+    EXPECT_EQ(hex(list_section_keys(links_header)), hex(test::gbk_list({"线路一", "线路二"})));
+    EXPECT_EQ(read_entry(link_section(), gbk("线路二")), "https://b/?v=");
+    EXPECT_EQ(read_entry(selector_section(), selector_key()), "1");
+}
+
 TEST_F(DataFileStore, missingFileOrFolderReadsEmptyAndWritesFail) {
     EXPECT_EQ(read_entry("s", "k"), "");
     EXPECT_EQ(read_data_text(), "");
@@ -183,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadDataText,
                          testing::Values(CutRow{"[s]\r\nk=v\r\n", "[s]\r\nk=v\r\n"}, CutRow{"ab\0cd"s, "ab"},
                                          CutRow{"ab\x1A\r\n[s]", "ab"}, CutRow{"\0"s, ""},
                                          CutRow{"\x81\x1Ax\0y"s, "\x81\x1Ax"}, CutRow{"\x81\0x"s, "\x81\0x"s},
-                                         CutRow{"a\nb\rc\xFF", "a\nb\rc\xFF"}));
+                                         CutRow{"a\nb\rc\xFF\r\n", "a\nb\rc\xFF\r\n"}));
 
 struct PresenceRow {
     std::string text;

@@ -114,16 +114,20 @@ TEST_F(ProfileFile, failedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(folder_.names(), (std::vector<std::string>{".URL.ini.lock", "URL.ini"}));
 }
 
-TEST_F(ProfileFile, nextWriteRemovesTheTemporaryFileOfAKilledOne) {
+TEST_F(ProfileFile, nextWrite_removesOnlyTheTemporaryFilesThisProgramMakes) {
     write_bytes(path_, "[s]\r\na=1\r\n");
-    // What a copy killed before its rename leaves behind, and names that only look like it.
-    for (const char* name : {".URL.ini.a1B2c3", ".URL.ini.Zz09yY", ".URL.ini.ab-cd!", ".URL.ini.abcdefg",
-                             "URL.ini.a1B2c3", ".other.ini.a1B2c3"}) {
+    // What a copy killed before its rename leaves behind, and names that only look like it: a user's
+    // backup among them.
+    for (const char* name : {".URL.ini.lorvane-new-a1B2c3", ".URL.ini.lorvane-new-Zz09yY", ".URL.ini.backup",
+                             ".URL.ini.a1B2c3", ".URL.ini.lorvane-new-ab-cd!", ".URL.ini.lorvane-new-abcdefg",
+                             "URL.ini.lorvane-new-a1B2c3", ".other.ini.lorvane-new-a1B2c3"}) {
         write_bytes(folder_ / name, "[s]\r\nstale=1\r\n");
     }
     ASSERT_TRUE(write_value(path_, "s", "b", "2"));
-    EXPECT_EQ(folder_.names(), (std::vector<std::string>{".URL.ini.ab-cd!", ".URL.ini.abcdefg", ".URL.ini.lock",
-                                                         ".other.ini.a1B2c3", "URL.ini", "URL.ini.a1B2c3"}));
+    EXPECT_EQ(folder_.names(),
+              (std::vector<std::string>{".URL.ini.a1B2c3", ".URL.ini.backup", ".URL.ini.lock",
+                                        ".URL.ini.lorvane-new-ab-cd!", ".URL.ini.lorvane-new-abcdefg",
+                                        ".other.ini.lorvane-new-a1B2c3", "URL.ini", "URL.ini.lorvane-new-a1B2c3"}));
     EXPECT_EQ(hex(*read_bytes(path_)), hex("[s]\r\na=1\r\nb=2\r\n"));
 }
 
@@ -150,7 +154,7 @@ TEST_F(ProfileFile, readFileHoldsTheFileAtItsOwnSize) {
         SCOPED_TRACE(size);
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
-            bytes[i] = static_cast<char>(i % 251);
+            bytes[i] = static_cast<char>('a' + i % 26);
         }
         write_bytes(path_, bytes);
         const std::optional<std::string> read = read_file(path_);
