@@ -4,6 +4,7 @@
 
 #include "hostile_files.h"
 #include "line_check.h"
+#include "without_file_override.h"
 
 #include "data_dir.h"
 #include "window_driving.h"
@@ -35,9 +36,6 @@
 #include <QToolButton>
 
 #include <functional>
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -52,41 +50,6 @@ constexpr int closer_period_ms = 10;
 const QString new_link_name = u"hostile-link"_s;
 const Text new_link_address = "https://hostile.example/?url=";
 const Text history_address = "https://v.example/hostile";
-
-// Root reads any file, whatever its mode. Without these two capabilities in the effective set of
-// this thread (the GUI thread, where the program makes every file access) the mode bits count for
-// root as for anyone else; they stay permitted, so they come back afterwards.
-class WithoutFileOverride {
-public:
-    explicit WithoutFileOverride(bool active) : active_(active) {
-        if (active_ && get(saved_)) {
-            __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-            constexpr unsigned overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
-            lowered[0].effective &= ~overrides;
-            active_ = set(lowered);
-        }
-    }
-    ~WithoutFileOverride() {
-        if (active_) {
-            set(saved_);
-        }
-    }
-    WithoutFileOverride(const WithoutFileOverride&) = delete;
-    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
-
-private:
-    static bool get(__user_cap_data_struct* data) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        return ::syscall(SYS_capget, &header, data) == 0;
-    }
-    static bool set(__user_cap_data_struct* data) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        return ::syscall(SYS_capset, &header, data) == 0;
-    }
-
-    bool active_;
-    __user_cap_data_struct saved_[2] = {};
-};
 
 // While it lives: OK in every message box that is really shown, "确定" in every add notice.
 class Answerer {
@@ -233,7 +196,7 @@ private slots:
         const MessageBox::Recorder boxes;
         const Answerer answerer;
         {
-            const WithoutFileOverride as_anyone(file.kind == HostileFile::Kind::unreadable);
+            const test::WithoutFileOverride as_anyone(file.kind == HostileFile::Kind::unreadable);
 
             // Start-up, and the two dialogs opened from the main window as the program opens them.
             MainWindow main(services);
