@@ -7,8 +7,8 @@ namespace lorvane {
 
 namespace {
 
-// A user's history of pages is nobody else's business: the folders made below the home folder are
-// the user's alone, as the XDG base directory rules ask for.
+// A user's history of pages is nobody else's business: the folders made for the data under the user's
+// data home are the user's alone, as the XDG base directory rules ask for.
 constexpr mode_t private_folder_mode = 0700;
 constexpr mode_t shared_folder_mode = 0777; // less the umask, as any new folder
 
