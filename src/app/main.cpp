@@ -1,7 +1,10 @@
-// Program start: the look, the program's own folder as the current directory, the real services,
-// and the main window, whose creation handler (announcement included) has run before it is shown.
+// Program start: the command line, the folder that holds the data (chosen once), the look, the
+// real services, and the main window, whose creation handler (announcement included) has run before
+// it is shown.
 
+#include "app/command_line.h"
 #include "app/wiring.h"
+#include "platform/data_home.h"
 #include "platform/run_dir.h"
 #include "ui/kit/look.h"
 #include "ui/kit/services.h"
@@ -9,18 +12,28 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
+    const lorvane::CommandLine command_line = lorvane::read_command_line(argc, argv);
+    if (command_line.exit_status) {
+        return *command_line.exit_status;
+    }
+    const lorvane::Text data_root = lorvane::choose_data_root(command_line.data_root, lorvane::run_dir(),
+                                                              std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+
+    // The command line above is the whole of it: the toolkit gets no options of its own from it.
+    int toolkit_argc = argc > 0 ? 1 : 0;
+    QApplication application(toolkit_argc, argv);
+    QGuiApplication::setDesktopFileName(lorvane::application_id());
     lorvane::apply_program_look();
 
-    const lorvane::Text program_folder = lorvane::run_dir();
     std::error_code ignored;
-    std::filesystem::current_path(program_folder, ignored);
+    std::filesystem::current_path(data_root, ignored);
 
-    lorvane::Services services = lorvane::real_services(program_folder);
+    lorvane::Services services = lorvane::real_services(data_root);
     // A fetch blocks the one GUI thread; the pointer shows that the program is busy meanwhile.
     services.fetch = [fetch = services.fetch](const lorvane::Text& address) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,0 +1,78 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace lorvane {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct Case {
+    const char* name;
+    QStringList arguments; // after the program's name
+    std::optional<int> exit_status;
+    QString message_start; // what the message begins with; empty: no message
+    QString message_part;  // a part the message holds besides
+};
+
+const QString version_line = u"lorvane "_s + QString::fromLatin1(LORVANE_VERSION) + u'\n';
+const QString usage_line = u"Usage: lorvane [options]\n"_s;
+
+class ParseCommandLine : public testing::TestWithParam<Case> {};
+
+TEST_P(ParseCommandLine, answersOrRefuses) {
+    const Case& c = GetParam();
+    const CommandLine command_line = parse_command_line(QStringList{u"/usr/bin/lorvane"_s} + c.arguments);
+    EXPECT_EQ(command_line.exit_status, c.exit_status);
+    EXPECT_TRUE(command_line.message.startsWith(c.message_start)) << command_line.message.toStdString();
+    EXPECT_TRUE(command_line.message.contains(c.message_part)) << command_line.message.toStdString();
+    EXPECT_EQ(command_line.message.isEmpty(), c.message_start.isEmpty());
+    EXPECT_EQ(command_line.data_root, "");
+}
+
+const QString bogus = u"lorvane: Unknown option 'bogus'.\n\nUsage: lorvane [options]\n"_s;
+
+const Case cases[] = {
+    {"nothingStartsTheProgram", {}, std::nullopt, {}, {}},
+    {"helpShowsTheUsage", {u"--help"_s}, 0, usage_line, u"--data-dir <folder>"_s},
+    {"shortHelp", {u"-h"_s}, 0, usage_line, u"--version"_s},
+    {"versionIsTheProjects", {u"--version"_s}, 0, version_line, version_line},
+    {"shortVersion", {u"-v"_s}, 0, version_line, version_line},
+    {"versionWinsOverTheDataFolder", {u"--data-dir"_s, u"/tmp"_s, u"--version"_s}, 0, version_line, version_line},
+    {"unknownOptionGivesTheUsage", {u"--bogus"_s}, 2, bogus, u"--data-dir <folder>"_s},
+    {"toolkitOptionIsNoneOfOurs", {u"-platform"_s, u"xcb"_s}, 2, u"lorvane: Unknown option 'platform'."_s, usage_line},
+    {"dataDirWithoutItsValue", {u"--data-dir"_s}, 2, u"lorvane: Missing value after '--data-dir'."_s, usage_line},
+    {"dataDirEmpty", {u"--data-dir="_s}, 2, u"lorvane: --data-dir needs a folder."_s, usage_line},
+    {"argumentsAreNotTaken", {u"page.html"_s}, 2, u"lorvane: Unexpected argument 'page.html'."_s, usage_line},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
+    const std::string here = std::filesystem::current_path().string();
+    const std::vector<std::pair<QStringList, Text>> rows = {
+        {{u"--data-dir"_s, u"/srv/lorvane"_s}, "/srv/lorvane"},
+        {{u"--data-dir=/srv/lorvane/"_s}, "/srv/lorvane"},
+        {{u"-data-dir"_s, u"/srv/old/../lorvane"_s}, "/srv/old/../lorvane"},
+        {{u"--data-dir"_s, u"portable/copy"_s}, here + "/portable/copy"},
+        {{u"--data-dir"_s, u"../up"_s}, here + "/../up"},
+        // The folder's name reaches the file system as the UTF-8 bytes it was typed in.
+        {{u"--data-dir"_s, u"/srv/链接"_s}, "/srv/\xe9\x93\xbe\xe6\x8e\xa5"},
+    };
+    for (const auto& [arguments, expected] : rows) {
+        const CommandLine command_line = parse_command_line(QStringList{u"lorvane"_s} + arguments);
+        EXPECT_EQ(command_line.exit_status, std::nullopt) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(command_line.data_root, expected) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(command_line.message.isEmpty());
+    }
+}
+
+} // namespace
+} // namespace lorvane

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# `cmake --install` into a temporary DESTDIR: the program, its desktop entry, its icons and its
+# metainfo, each in its usual place under the one id, and desktop-file-validate and
+# `appstreamcli validate --no-net` content with them.
+#
+#     install_layout_test.sh <build folder> <id>
+set -euo pipefail
+build=$1
+id=$2
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+DESTDIR="$root" cmake --install "$build" --prefix /usr >/dev/null
+usr=$root/usr
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Exactly these files, no more.
+sizes=(16 24 32 48 64 128 256)
+expected=(
+    bin/lorvane
+    "share/applications/$id.desktop"
+    "share/metainfo/$id.metainfo.xml"
+    "share/icons/hicolor/scalable/apps/$id.svg"
+)
+for size in "${sizes[@]}"; do
+    expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+if ! diff -u <(printf '%s\n' "${expected[@]}" | sort) <(cd "$usr" && find . -type f -printf '%P\n' | sort); then
+    fail "the installed files differ from the expected ones (- expected, + installed)"
+fi
+[ -x "$usr/bin/lorvane" ] || fail "bin/lorvane is not executable"
+
+# Each PNG is the size its folder says, and not blank: once the filter byte of each row is set aside, a
+# fully transparent image inflates to nothing but zero bytes.
+for size in "${sizes[@]}"; do
+    png="$usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
+    [ -f "$png" ] || continue
+    if ! answer=$(python3 - "$png" "$size" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+size = int(sys.argv[2])
+if data[:8] != b"\x89PNG\r\n\x1a\n":
+    sys.exit("not a PNG")
+width, height, depth, colour = struct.unpack(">IIBB", data[16:26])
+if (width, height) != (size, size):
+    sys.exit(f"{width}x{height}")
+if (depth, colour) != (8, 6):
+    sys.exit(f"bit depth {depth}, colour type {colour}: not 8-bit RGBA")
+pos, idat = 8, b""
+while pos < len(data):
+    length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    if kind == b"IDAT":
+        idat += data[pos + 8:pos + 8 + length]
+    pos += 12 + length
+pixels = zlib.decompress(idat)
+row = 1 + 4 * width
+if not any(pixels[i] for i in range(len(pixels)) if i % row != 0):
+    sys.exit("blank")
+PY
+    ); then
+        fail "$png: $answer"
+    fi
+done
+
+desktop=$usr/share/applications/$id.desktop
+# Hints are advice and may stay (two main categories, Network and Utility, are what the entry asks
+# for); errors and warnings may not.
+if ! out=$(desktop-file-validate "$desktop" 2>&1) || grep -qE '(error|warning): ' <<<"$out"; then
+    fail "desktop-file-validate: $out"
+fi
+for line in "Type=Application" "Name=Lorvane" "Name[zh_CN]=Lorvane 链接组合工具" "Exec=lorvane" "Icon=$id" \
+    "Categories=Network;Utility;"; do
+    grep -qxF "$line" "$desktop" || fail "the desktop entry lacks the line $line"
+done
+grep -qx 'Comment=[ -~]*' "$desktop" || fail "the desktop entry lacks an English comment"
+grep -qx 'Comment\[zh_CN\]=.*[^ -~].*' "$desktop" || fail "the desktop entry lacks a Chinese comment"
+
+metainfo=$usr/share/metainfo/$id.metainfo.xml
+if ! out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+    fail "appstreamcli validate: $out"
+fi
+# The same over the whole tree: the metainfo's launchable finds the desktop entry beside it.
+if ! out=$(appstreamcli validate-tree --no-net "$root" 2>&1); then
+    fail "appstreamcli validate-tree: $out"
+fi
+for part in "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>" "<summary>" "<description>" \
+    "<screenshot type=\"default\">" "<image>https://"; do
+    grep -qF "$part" "$metainfo" || fail "the metainfo lacks $part"
+done
+
+if [ "$failures" -ne 0 ]; then
+    exit 1
+fi
+echo "installed and validated: ${#expected[@]} files under $id"
