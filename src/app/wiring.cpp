@@ -4,7 +4,40 @@
 #include "ui/links/link_manager.h"
 #include "ui/main/main_window.h"
 
+#include <QWidget>
+
+#include <vector>
+
 namespace lorvane {
+
+namespace {
+
+// While a dialog is open over it, the main window is shown disabled, its controls greyed, and not
+// only blocked. The dialog is a window of its own and stays enabled: only the controls inside the
+// main window are switched off, and the ones that were on come back on.
+class DisabledWhileOpen {
+public:
+    explicit DisabledWhileOpen(QWidget& window) {
+        for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() && child->isEnabled()) {
+                child->setEnabled(false);
+                disabled_.push_back(child);
+            }
+        }
+    }
+    ~DisabledWhileOpen() {
+        for (QWidget* child : disabled_) {
+            child->setEnabled(true);
+        }
+    }
+    DisabledWhileOpen(const DisabledWhileOpen&) = delete;
+    DisabledWhileOpen& operator=(const DisabledWhileOpen&) = delete;
+
+private:
+    std::vector<QWidget*> disabled_;
+};
+
+} // namespace
 
 void connect_windows(MainWindow& main, const Services& services) {
     QObject::connect(&main, &MainWindow::linkManagerRequested, &main,
@@ -15,6 +48,7 @@ void connect_windows(MainWindow& main, const Services& services) {
 void open_link_manager(MainWindow& main, const Services& services) {
     LinkManagerWindow manager(services, main);
     QObject::connect(&manager, &LinkManagerWindow::linksChanged, &main, &MainWindow::refresh_link_selector);
+    const DisabledWhileOpen disabled(main);
     manager.exec();
 }
 
@@ -24,6 +58,7 @@ void open_history(MainWindow& main, const Services& services) {
     // Modal for the whole program, as every dialog of it is: the main window takes no input until
     // the history window has closed.
     window.setWindowModality(Qt::ApplicationModal);
+    const DisabledWhileOpen disabled(main);
     window.exec();
 }
 

@@ -71,6 +71,10 @@ Text writable_value(std::string_view value) {
 
 } // namespace
 
+bool same_name(std::string_view a, std::string_view b) {
+    return fold(trim_blanks(a)) == fold(trim_blanks(b));
+}
+
 bool is_valid_key(std::string_view key) {
     const std::string_view k = trim_blanks(key);
     return !k.empty() && k[0] != '[' && position_of(k, "=") == -1 && !has_unwritable_byte(k) && !last_character_cut(k);

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace lorvane {
 
 namespace {
@@ -42,18 +44,29 @@ void inform(const char* utf8) {
     MessageBox::information(gbk(utf8));
 }
 
+// True when a stored link has this name by the file's own rules: without regard to ASCII case and to
+// blanks at its ends. Storing it would replace that link.
+bool names_stored_link(const TextList& stored_names, const Text& name) {
+    return std::any_of(stored_names.begin(), stored_names.end(),
+                       [&name](const Text& stored) { return profile::same_name(stored, name); });
+}
+
 // The checks in the order the program has always made them, with the two checks of what the file
 // cannot hold right after the empty boxes. "添加" tests the beginning of the address before asking
 // about a duplicate address; "连续添加" asks first and stores a duplicate whatever its beginning.
-// True when the link is to be stored.
-bool accept_link(const Text& name, const Text& address, const Text& text, bool close_after) {
-    const bool name_exists = occurs_in(text, name);
+// A name is taken when the file holds it anywhere, byte for byte, or when a stored link has it by
+// the file's rules. True when the link is to be stored.
+bool accept_link(const Text& name, const Text& address, const DataSnapshot& data, bool close_after) {
+    const Text& text = data.text();
+    const bool name_exists =
+        occurs_in(text, name) || names_stored_link(data.list_section_keys(section_header(link_section())), name);
     const bool address_exists = occurs_in(text, address);
-    if (!name.empty() && !address.empty() && is_storable_name(name) && !has_line_break(address) && !address_exists &&
+    const bool name_blank = trim_blanks(name).empty();
+    if (!name_blank && !address.empty() && is_storable_name(name) && !has_line_break(address) && !address_exists &&
         !name_exists && has_web_scheme(address)) {
         return true;
     }
-    if (name.empty()) {
+    if (name_blank) {
         inform("显示名称不能为空!");
         return false;
     }
@@ -90,7 +103,7 @@ void LinkManagerWindow::add_link(bool close_after) {
     // Exactly as typed: neither box is trimmed.
     const Text name = from_qstring(name_edit->text());
     const Text address = from_qstring(address_edit->text());
-    if (!accept_link(name, address, services_.data.read_text(), close_after)) {
+    if (!accept_link(name, address, DataSnapshot::load(services_.data), close_after)) {
         return;
     }
     if (!store_link(name, address)) {

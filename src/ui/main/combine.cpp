@@ -28,9 +28,16 @@ void MainWindow::combine_and_open() {
         return;
     }
     const Text prefix = data.read_entry(link_section(), name);
+    // Only a web address goes to the browser: a link stored without its scheme (by an old version, or
+    // by hand) would make the desktop open a local file or a program.
+    const Text combined = prefix + target;
+    if (!combined.starts_with("http://") && !combined.starts_with("https://")) {
+        MessageBox::information(gbk("组合后的地址不是以http://或https://开头的网址,请检查组合链接!"));
+        return;
+    }
 
     // The browser goes first: a slow page delays only the record, never the opening.
-    services_.open_browser(prefix + target);
+    services_.open_browser(combined);
     const Text stamp = format_timestamp(services_.clock());
     const Text title = fetch_page_title(services_.fetch, target);
     if (!record_history(services_.data, stamp, title, target)) {

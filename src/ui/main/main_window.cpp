@@ -2,6 +2,7 @@
 
 #include "ui/kit/app_icon.h"
 #include "ui/kit/look.h"
+#include "ui/main/selector_box.h"
 #include "ui/main/site_shortcuts.h"
 
 #include <QAction>
@@ -68,7 +69,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
       browse_action(history_toolbar->addAction(QIcon(browse_picture()), QString())),
       address_edit(new QPlainTextEdit(this)), combine_button(new QPushButton(this)),
       link_manager_button(new QPushButton(this)), shortcuts_label(new QLabel(this)), selector_label(new QLabel(this)),
-      link_selector(new QComboBox(this)), marquee_label(new QLabel(this)), marquee_timer(new QTimer(this)) {
+      link_selector(new SelectorBox(this)), marquee_label(new QLabel(this)), marquee_timer(new QTimer(this)) {
     setWindowTitle(u"Lorvane V2020  Quenmoor-作者:Tavrik"_s);
     set_up_fixed_window(*this, client_size);
 
@@ -144,8 +145,9 @@ void MainWindow::set_up_selector() {
     link_selector->setCompleter(nullptr);
     link_selector->setMaxVisibleItems(selector_visible_items);
     link_selector->setItemDelegate(new TallerItemDelegate(link_selector));
-    // Only the user's pick raises activated; a selection set by code raises nothing.
-    connect(link_selector, &QComboBox::activated, this, &MainWindow::save_link_selection);
+    // Only the user's pick from the list is remembered; a selection set by code, a typed name, the
+    // wheel and the arrow keys over the closed box raise nothing.
+    connect(static_cast<SelectorBox*>(link_selector), &SelectorBox::picked, this, &MainWindow::save_link_selection);
 }
 
 void MainWindow::set_up_shortcut_grid() {

@@ -53,6 +53,9 @@ void HistoryRecordsTest::prepare_records_showsThemInFileOrder_data() {
     QTest::newRow("bar as a second byte does not split")
         << 5 << QStringList{u"6"_s, u"2020年6月18日1时"_s, u"纜车"_s, u"http://v.example/e.html"_s};
     QTest::newRow("empty address") << 6 << QStringList{u"7"_s, u"2020年6月18日2时"_s, u"无址"_s, QString()};
+    // Older versions stored an address's own "|" as it stood: the value splits before the address.
+    QTest::newRow("old record with a bar in its address")
+        << 7 << QStringList{u"8"_s, u"2019年1月1日1时"_s, u"片名 | 站点"_s, u"http://a.test/x?a=1|2"_s};
 }
 
 void HistoryRecordsTest::prepare_records_showsThemInFileOrder() {
@@ -68,10 +71,11 @@ void HistoryRecordsTest::prepare_records_showsThemInFileOrder() {
         u"2020年6月18日0时0分7秒=标题|http://v.example/?q=a%7Cb"_s,
         u"2020年6月18日1时=纜车|http://v.example/e.html"_s,
         u"2020年6月18日2时=无址|"_s,
+        u"2019年1月1日1时=片名 | 站点|http://a.test/x?a=1|2"_s,
     })));
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
-    QCOMPARE(window.records().row_count(), 7);
+    QCOMPARE(window.records().row_count(), 8);
     QCOMPARE(row_cells(window, row), cells);
     QCOMPARE(lorvane::to_qstring(window.records().key(row)), cells[1]);
     // The window's listing is the one the rows were built from.

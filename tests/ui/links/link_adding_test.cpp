@@ -92,6 +92,8 @@ private slots:
 
     void addLink_storesOnlyWhatTheChecksAccept_data();
     void addLink_storesOnlyWhatTheChecksAccept();
+    void addLink_nameEqualWithoutRegardToCase_asksBeforeReplacing_data();
+    void addLink_nameEqualWithoutRegardToCase_asksBeforeReplacing();
     void addLink_withoutFile_createsFileAndSection();
     void addLink_keepsSelectorAtStoredIndex();
     void addLink_readOnlyFile_reportsAndChangesNothing_data();
@@ -134,7 +136,9 @@ void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept_data() {
         row("name beginning with [") << u"[新]"_s << u"https://jx.new/"_s << close_after << ok << bad_name << unchanged;
         row("name beginning with [ after blanks")
             << u"  [新"_s << u"https://jx.new/"_s << close_after << ok << bad_name << unchanged;
-        row("name of blanks") << u"   "_s << u"https://jx.new/"_s << close_after << ok << bad_name << unchanged;
+        // Blanks alone are no name: the box says so, not that the file cannot hold it.
+        row("name of blanks") << u"   "_s << u"https://jx.new/"_s << close_after << ok << name_empty << unchanged;
+        row("name of a tab") << u"\t"_s << QString() << close_after << ok << name_empty << unchanged;
         row("name with LF") << u"新\n链接"_s << u"https://jx.new/"_s << close_after << ok << bad_name << unchanged;
         row("name with CR") << u"新\r链接"_s << u"https://jx.new/"_s << close_after << ok << bad_name << unchanged;
         // "解析一=" occurs in the file: the name check comes before the question about it.
@@ -156,6 +160,11 @@ void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept_data() {
                                             << QStringList{u"解析一=ftp://jx.two/"_s};
         row("(c) before the address rules")
             << u"解析一"_s << u"jx.one"_s << close_after << ok << name_exists << QStringList{u"解析一=jx.one"_s};
+        // The same name by the file's rules: blanks at its ends do not count.
+        row("(c) name with a trailing blank, Cancel")
+            << u"解析一 "_s << u"https://jx.two/"_s << close_after << cancel << name_exists << unchanged;
+        row("(c) name with a trailing blank, OK replaces")
+            << u"解析一 "_s << u"https://jx.two/"_s << close_after << ok << name_exists << replaced_by_two;
         row("(c) name inside a history title, OK adds") << u"电视剧"_s << u"https://jx.new/"_s << close_after << ok
                                                         << name_exists << added(u"电视剧=https://jx.new/"_s);
         row("(c) name inside a history title, Cancel")
@@ -232,6 +241,46 @@ void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept() {
     QVERIFY(manager.isVisible());
     QCoreApplication::processEvents();
     QCOMPARE(manager.isVisible(), !(stored && close_after));
+}
+
+void LinkAddingTest::addLink_nameEqualWithoutRegardToCase_asksBeforeReplacing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("links_after");
+
+    const QStringList stored{u"VIP线路=https://vip.one/?u="_s, u"备用=https://b.one/?u="_s};
+    for (const QString& name : {u"vip线路"_s, u"VIP线路"_s, u" Vip线路\t"_s}) {
+        QTest::addRow("%s, Cancel keeps the stored link", qPrintable(name)) << name << cancel << stored;
+        QTest::addRow("%s, OK replaces it", qPrintable(name))
+            << name << ok << QStringList{u"VIP线路=https://vip.two/"_s, u"备用=https://b.one/?u="_s};
+    }
+}
+
+// "vip线路" is the stored "VIP线路" to the file: storing it would replace that link, so the user is
+// asked, for both buttons, before anything is lost.
+void LinkAddingTest::addLink_nameEqualWithoutRegardToCase_asksBeforeReplacing() {
+    QFETCH(QString, name);
+    QFETCH(int, answer);
+    QFETCH(QStringList, links_after);
+
+    for (const bool close_after : {true, false}) {
+        DataDir dir;
+        const lorvane::Text before = file_with_links({u"VIP线路=https://vip.one/?u="_s, u"备用=https://b.one/?u="_s});
+        QVERIFY(dir.write_data_file(before));
+        Windows windows(dir);
+        LinkManagerWindow& manager = windows.manager;
+        name_box(manager).setText(name);
+        address_box(manager).setText(u"https://vip.two/"_s);
+        MessageBox::Recorder recorder;
+        MessageBox::setNextAnswer(answer == ok ? MessageBox::Ok : MessageBox::Cancel);
+        ModalAnswerer answerer;
+        manager.add_link(close_after);
+
+        QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{name_exists});
+        const bool replaced = answer == ok;
+        QCOMPARE(bytes(dir.read_data_file()), bytes(replaced ? file_with_links(links_after) : before));
+        QCOMPARE(rows_of(manager.list_model()), rows_for(links_after));
+    }
 }
 
 void LinkAddingTest::addLink_withoutFile_createsFileAndSection() {

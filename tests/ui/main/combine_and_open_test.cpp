@@ -46,6 +46,7 @@ const Text record_key = gbk("2020年6月17日9时5分3秒");
 
 const QString nothing_to_combine = u"没有可供组合的链接!"_s;
 const QString save_failed = u"浏览记录保存失败,请检查Data文件夹是否可写!"_s;
+const QString not_web = u"组合后的地址不是以http://或https://开头的网址,请检查组合链接!"_s;
 
 // An address on the local HTTP server that answers with exactly these UTF-8 bytes.
 Text served_page(const std::string& body) {
@@ -175,6 +176,15 @@ void CombineAndOpenTest::combineAndOpen_fileAndPastedText_openRecordAndTellAsExp
         {"https://parse.example/play?v=" + bytes(page)}, {titled + bytes(page)}, {});
     row("stored index beyond the count: the first link", links + gbk("[组合框配置]\r\n默认选中项=3\r\n"), page,
         {"http://jx.example/?url=" + bytes(page)}, {titled + bytes(page)}, {});
+
+    // Only a web address goes to the browser: xdg-open would open a local file with whatever program
+    // is registered for it.
+    row("link without a scheme: refused, nothing recorded", gbk("[可选组合链接]\r\n旧=jx.example/?url=\r\n"), page, {},
+        {}, {not_web});
+    row("file link: refused", gbk("[可选组合链接]\r\n旧=file:///etc/\r\n"), Text("hostname"), {}, {}, {not_web});
+    row("capital HTTP: refused", gbk("[可选组合链接]\r\n旧=HTTP://JX.EXAMPLE/?u=\r\n"), page, {}, {}, {not_web});
+    row("a local path alone: refused", gbk("[可选组合链接]\r\n =http://gone.example/\r\n"), Text("/etc/hostname"), {},
+        {}, {not_web});
 
     const Text refused = refusing_->http("/video");
     row("failed fetch: empty title", links + stored_second, refused, {"https://parse.example/play?v=" + bytes(refused)},

@@ -27,6 +27,8 @@
 #include <optional>
 #include <string>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using lorvane::gbk;
 using lorvane::MainWindow;
@@ -50,6 +52,14 @@ Services services_for(const lorvane::test::DataDir& dir, lorvane::test::BrowserR
 
 QPushButton& first_shortcut(const MainWindow& window) {
     return *control<QPushButton>(window, u"奇艺按钮1"_s);
+}
+
+// Whether every control of the main window is switched off (greyed) or every one is on.
+bool all_controls_enabled(const MainWindow& window, bool enabled) {
+    const QList<QWidget*> controls = window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    return std::all_of(controls.begin(), controls.end(), [enabled](const QWidget* control) {
+        return control->isWindow() || control->isEnabled() == enabled;
+    });
 }
 
 } // namespace
@@ -146,7 +156,9 @@ void MainButtonsTest::historyButton_click_runsHistoryWindowWhileMainWindowIsBloc
     auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(toolbar->actions().first()));
     QVERIFY(button != nullptr);
 
+    QVERIFY(all_controls_enabled(window, true));
     bool seen = false;
+    bool greyed = false;
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(qobject_cast<lorvane::HistoryWindow*>(QApplication::activeModalWidget()) != nullptr);
         auto* history = qobject_cast<lorvane::HistoryWindow*>(QApplication::activeModalWidget());
@@ -157,12 +169,17 @@ void MainButtonsTest::historyButton_click_runsHistoryWindowWhileMainWindowIsBloc
         lorvane::test::click_through_window(*button);
         seen =
             QApplication::activeModalWidget() == history && window.findChildren<lorvane::HistoryWindow*>().size() == 1;
+        // Shown disabled, not only blocked; the history window itself stays usable.
+        greyed = all_controls_enabled(window, false) && history->isEnabled() &&
+                 control<QPushButton>(*history, u"使用选中项按钮"_s)->isEnabled();
         history->close();
     });
     lorvane::test::click_through_window(*button);
     QTRY_VERIFY(seen);
+    QVERIFY(greyed);
 
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(all_controls_enabled(window, true));
     QVERIFY(browser.opened().isEmpty());
     // Closed, the main window takes clicks again.
     lorvane::test::click_through_window(first_shortcut(window));
@@ -179,7 +196,9 @@ void MainButtonsTest::linkManagerButton_click_runsLinkManagerWhileMainWindowIsBl
     QVERIFY(lorvane::test::show_and_activate(window));
     auto* manager_button = control<QPushButton>(window, u"组合打开按钮1"_s);
 
+    QVERIFY(all_controls_enabled(window, true));
     bool seen = false;
+    bool greyed = false;
     QTimer::singleShot(0, [&] {
         QTRY_VERIFY(qobject_cast<lorvane::LinkManagerWindow*>(QApplication::activeModalWidget()) != nullptr);
         auto* manager = qobject_cast<lorvane::LinkManagerWindow*>(QApplication::activeModalWidget());
@@ -190,12 +209,16 @@ void MainButtonsTest::linkManagerButton_click_runsLinkManagerWhileMainWindowIsBl
         lorvane::test::click_through_window(*manager_button);
         seen = QApplication::activeModalWidget() == manager &&
                window.findChildren<lorvane::LinkManagerWindow*>().size() == 1;
+        greyed = all_controls_enabled(window, false) && manager->isEnabled() &&
+                 control<QPushButton>(*manager, u"添加按钮"_s)->isEnabled();
         manager->close();
     });
     lorvane::test::click_through_window(*manager_button);
     QTRY_VERIFY(seen);
+    QVERIFY(greyed);
 
     QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(all_controls_enabled(window, true));
     QVERIFY(browser.opened().isEmpty());
     lorvane::test::click_through_window(first_shortcut(window));
     QCOMPARE(browser.opened(), QByteArrayList{"https://www.iqiyi.com/"});

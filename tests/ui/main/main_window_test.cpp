@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::Literals::StringLiterals;
 using lorvane::DataSnapshot;
@@ -108,7 +109,8 @@ private slots:
     void fillLinkSelector_afterASelection_leavesNoItemSelected();
     void restoreLinkSelection_storedIndex_selectsTheClampedItem_data();
     void restoreLinkSelection_storedIndex_selectsTheClampedItem();
-    void userPick_fromListOrArrowKeys_writesItsIndexAtOnce();
+    void userPick_fromListOnly_writesItsIndexAtOnce();
+    void closedSelector_arrowWheelOrTypedName_writesNothing();
     void selectionFromCode_fillRestoreOrPrepare_writesNothing();
     void refreshLinkSelector_afterFileChanged_showsNewLinksAtStoredIndex();
     void linkManagerButton_click_asksForTheLinkManager();
@@ -210,7 +212,7 @@ void MainWindowTest::restoreLinkSelection_storedIndex_selectsTheClampedItem() {
     QCOMPARE(link_selector(window).currentText(), selected < 0 ? QString() : link_selector(window).itemText(selected));
 }
 
-void MainWindowTest::userPick_fromListOrArrowKeys_writesItsIndexAtOnce() {
+void MainWindowTest::userPick_fromListOnly_writesItsIndexAtOnce() {
     lorvane::test::DataDir dir;
     QVERIFY(dir.write_data_file(links_file(3, "0")));
     MainWindow window(dir.services());
@@ -225,10 +227,39 @@ void MainWindowTest::userPick_fromListOrArrowKeys_writesItsIndexAtOnce() {
     pick_from_list(link_selector(window), 2);
     QCOMPARE(stored_selection(dir.data()), QByteArray("2"));
 
-    // The arrow keys in the field pick the next item, as the list does.
+    // The open list picks with the keyboard too.
     link_selector(window).setFocus();
-    QTest::keyClick(&link_selector(window), Qt::Key_Up);
+    link_selector(window).showPopup();
+    QAbstractItemView* list = link_selector(window).view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
     QCOMPARE(stored_selection(dir.data()), QByteArray("1"));
+}
+
+// Only a pick from the list is remembered: an arrow key or the wheel over the closed box, or a
+// link's name typed into the field and confirmed, writes nothing.
+void MainWindowTest::closedSelector_arrowWheelOrTypedName_writesNothing() {
+    lorvane::test::DataDir dir;
+    const Text file = links_file(3, "1");
+    QVERIFY(dir.write_data_file(file));
+    MainWindow window(dir.services());
+    QVERIFY(show_and_activate(window));
+    QComboBox& box = link_selector(window);
+    box.setFocus();
+
+    QTest::keyClick(&box, Qt::Key_Up);
+    QTest::keyClick(&box, Qt::Key_Down);
+    QWheelEvent wheel(QPointF(5, 5), box.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&box, &wheel);
+    box.setEditText(u"链接3"_s);
+    QTest::keyClick(&box, Qt::Key_Return);
+    control<QPushButton>(window, u"组合打开按钮1"_s)->setFocus();
+    QApplication::processEvents();
+
+    QCOMPARE(bytes(dir.read_data_file()), bytes(file));
 }
 
 void MainWindowTest::selectionFromCode_fillRestoreOrPrepare_writesNothing() {
