@@ -1,5 +1,5 @@
 #include "platform/data_home.h"
-#include "platform/temp_folder.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
