@@ -73,4 +73,10 @@ double time_empty_window(int repetitions);
 // of its own.
 long peak_with_history_window(const Text& folder_path, long& before_kb);
 
+// The longest gap, in milliseconds, between ticks of a 20 ms timer on the GUI thread: during
+// start-up against an announcement server that never answers (watched for a second), and during a
+// combine whose page answers after five seconds (watched until it is recorded).
+double stall_during_start_up(const ProgramFolder& folder);
+double stall_during_combine(const ProgramFolder& folder);
+
 } // namespace lorvane::bench

@@ -21,11 +21,6 @@ namespace lorvane::bench {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "lorvane_bench: %s\n", what);
-    std::exit(EXIT_FAILURE);
-}
-
 // One row of the history list, as the history window fills it.
 CheckListRow history_row(std::size_t index, const Text& key, const Text& value) {
     HistoryRecord record = history_record(key, value);

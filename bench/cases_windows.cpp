@@ -7,6 +7,7 @@
 
 #include "store/data_file.h"
 #include "ui/history/history_window.h"
+#include "ui/kit/background_fetcher.h"
 #include "ui/kit/check_list.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/services.h"
@@ -38,11 +39,6 @@ constexpr std::string_view titled_page = "<html><head><meta charset=\"utf-8\"><t
 
 std::size_t browser_openings = 0;
 
-[[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "lorvane_bench: %s\n", what);
-    std::exit(EXIT_FAILURE);
-}
-
 QWidget& list_viewport(HistoryWindow& window) {
     auto* const list = window.findChild<QTableView*>(u"历史记录超级列表框"_s);
     if (list == nullptr) {
@@ -61,8 +57,11 @@ void show_painted(HistoryWindow& window) {
 } // namespace
 
 Services services_answering_at_once(const Text& program_folder) {
-    Services services = real_services(program_folder);
-    services.fetch = [](const Text&) { return Bytes{std::string(titled_page)}; };
+    Services services = real_services(program_folder, {});
+    constexpr long ok_status = 200;
+    services.fetch = [](const Text&, QObject&, const std::function<void(const HttpResponse&)>& done) {
+        done(HttpResponse{ok_status, Bytes{std::string(titled_page)}});
+    };
     services.open_browser = [](const Text&) { ++browser_openings; };
     services.announcement_endpoint = closed_local_address();
     return services;
@@ -142,15 +141,11 @@ double time_combine(const ProgramFolder& folder, int repetitions) {
 
 double time_start_up(const ProgramFolder& folder, int repetitions) {
     folder.restore();
-    // The real client: the announcement fetch is refused by the closed port. The program shows the
-    // busy pointer around every fetch, so the start-up measured here does too.
+    // The real client in the background, as the program fetches: the announcement is refused by the
+    // closed port.
+    BackgroundFetcher fetcher;
     Services services = services_answering_at_once(folder.path());
-    services.fetch = [](const Text& address) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        Bytes body = fetch_page(address);
-        QApplication::restoreOverrideCursor();
-        return body;
-    };
+    services.fetch = fetcher.as_fetcher();
     return median_of_runs(repetitions, [&] {
         const Stopwatch watch;
         const auto main = std::make_unique<MainWindow>(services);

@@ -35,6 +35,8 @@ namespace {
 
 constexpr std::size_t naive_size = 10000;
 constexpr std::size_t peak_size = 100000;
+// The stall is a matter of the network, not of the file: an ordinary history of a thousand records.
+constexpr std::size_t stall_size = 1000;
 
 struct Options {
     std::vector<std::size_t> sizes{1000, 10000, 100000};
@@ -206,5 +208,9 @@ int main(int argc, char* argv[]) {
         all.push_back(measure(records, options));
     }
     print_report(all, Settings{options.repetitions, options.naive_repetitions});
+
+    std::fprintf(stderr, "lorvane_bench: GUI stall...\n");
+    const ProgramFolder stall_folder(stall_size);
+    print_stall(Stall{stall_size, stall_during_start_up(stall_folder), stall_during_combine(stall_folder)});
     return EXIT_SUCCESS;
 }

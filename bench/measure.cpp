@@ -90,6 +90,11 @@ long peak_resident_kb() {
     return 0;
 }
 
+void fail(const char* what) {
+    std::fprintf(stderr, "lorvane_bench: %s\n", what);
+    std::exit(EXIT_FAILURE);
+}
+
 Text closed_local_address() {
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -58,6 +58,9 @@ private:
 // since every figure after that would be wrong.
 void wait_until_painted(const PaintProbe& probe);
 
+// Prints what went wrong and ends the benchmark with a failure.
+[[noreturn]] void fail(const char* what);
+
 // Handles the events already posted, deferred deletions included.
 void drain_events();
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace lorvane::bench {
 
@@ -13,6 +14,7 @@ constexpr double window_limit_floors = 3.0;
 constexpr double start_up_empty_windows = 1.5;
 constexpr double peak_limit_mb = 150.0;
 constexpr double speed_up_wanted = 100.0;
+constexpr double stall_limit_ms = 50.0;
 // Megabytes of 1,000,000 bytes, the stricter reading of the limit; VmHWM counts kB of 1,024 bytes.
 constexpr double bytes_per_mb = 1e6;
 constexpr double bytes_per_kb = 1024.0;
@@ -109,6 +111,16 @@ void print_report(const std::vector<Figures>& all, const Settings& settings) {
         if (f.records == naive_size && f.naive) {
             print_naive_target(f);
         }
+    }
+}
+
+void print_stall(const Stall& stall) {
+    std::printf("\nGUI stall: the longest gap between 20 ms ticks of the GUI thread, %s records in the data file:\n",
+                grouped(stall.records).c_str());
+    for (const auto& [name, ms] : {std::pair{"start-up, silent announcement server", stall.start_up_ms},
+                                   std::pair{"combine, page answering after 5 s", stall.combine_ms}}) {
+        std::printf("  %-40s %10.2f ms  limit %10.2f ms  %6.2f x the limit   %s\n", name, ms, stall_limit_ms,
+                    ms / stall_limit_ms, verdict(ms <= stall_limit_ms));
     }
 }
 

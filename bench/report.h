@@ -36,6 +36,16 @@ struct Settings {
     int naive_repetitions = 0;
 };
 
+// The longest gaps between 20 ms ticks of the GUI thread while the network keeps the program waiting.
+struct Stall {
+    std::size_t records = 0; // of the data file the windows were given
+    double start_up_ms = 0;  // start-up against a silent announcement server
+    double combine_ms = 0;   // a combine whose page answers after five seconds
+};
+
+// Prints the stall figures and their target.
+void print_stall(const Stall& stall);
+
 // Prints the table of all sizes, the peak memory and every target with its ratio and whether it is
 // met. The window targets are judged at 100,000 records and the naive comparison at 10,000, when
 // those sizes were measured.

@@ -1,11 +1,12 @@
 // Program start: the command line, the folder that holds the data (chosen once), the look, the
-// real services, and the main window, whose creation handler (announcement included) has run before
-// it is shown.
+// real services, and the main window, shown at once; the announcement arrives when the server
+// answers.
 
 #include "app/command_line.h"
 #include "app/wiring.h"
 #include "platform/data_home.h"
 #include "platform/run_dir.h"
+#include "ui/kit/background_fetcher.h"
 #include "ui/kit/look.h"
 #include "ui/kit/services.h"
 #include "ui/main/main_window.h"
@@ -33,14 +34,10 @@ int main(int argc, char* argv[]) {
     std::error_code ignored;
     std::filesystem::current_path(data_root, ignored);
 
-    lorvane::Services services = lorvane::real_services(data_root);
-    // A fetch blocks the one GUI thread; the pointer shows that the program is busy meanwhile.
-    services.fetch = [fetch = services.fetch](const lorvane::Text& address) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        lorvane::Bytes body = fetch(address);
-        QApplication::restoreOverrideCursor();
-        return body;
-    };
+    // Declared before the windows, so it outlives them: when the program ends, what is still being
+    // fetched is abandoned, and the workers let go within a fraction of a second.
+    lorvane::BackgroundFetcher fetcher;
+    const lorvane::Services services = lorvane::real_services(data_root, fetcher.as_fetcher());
 
     lorvane::MainWindow window(services);
     lorvane::connect_windows(window, services);

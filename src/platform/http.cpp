@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -101,7 +102,41 @@ int check_stall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return Clock::now() - transfer.last_arrival > transfer.stall_limit ? 1 : 0;
 }
 
-Bytes curl_get(const std::string& utf8_address, const HttpSettings& settings) {
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// How often a transfer that waits for the network looks whether it has been abandoned.
+constexpr int abandon_check_ms = 50;
+
+// Runs the transfer on a multi handle of its own, so that it can be abandoned between two waits for
+// the network; true when it ran to its end (whatever its outcome), false when abandoned.
+bool perform(CURL* easy, const std::atomic<bool>* abandoned) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+        return true;
+    }
+    bool finished = true;
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            break;
+        }
+        if (running == 0) {
+            break;
+        }
+        if (abandoned != nullptr && abandoned->load()) {
+            finished = false;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, abandon_check_ms, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return finished;
+}
+
+HttpResponse curl_get(const std::string& utf8_address, const HttpSettings& settings,
+                      const std::atomic<bool>* abandoned) {
     // Spaces and bytes above 0x7F are percent-encoded as a browser would send them; an address
     // libcurl still cannot parse, one without a scheme among them, fetches nothing.
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
@@ -147,17 +182,24 @@ Bytes curl_get(const std::string& utf8_address, const HttpSettings& settings) {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &store_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    // The outcome is not examined: a failure before the body leaves it empty, one part-way leaves
-    // what arrived.
+    // A failure before the body leaves it empty, one part-way leaves what arrived.
     transfer.last_arrival = Clock::now();
-    curl_easy_perform(e);
-    return Bytes{std::move(transfer.body)};
+    if (!perform(e, abandoned)) {
+        return {};
+    }
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    return HttpResponse{status, Bytes{std::move(transfer.body)}};
 }
 
 } // namespace
 
+HttpResponse http_request(const Utf8& address, const HttpSettings& settings, const std::atomic<bool>* abandoned) {
+    return curl_get(address.value, settings, abandoned);
+}
+
 Bytes http_get(const Utf8& address, const HttpSettings& settings) {
-    return curl_get(address.value, settings);
+    return curl_get(address.value, settings, nullptr).body;
 }
 
 } // namespace lorvane

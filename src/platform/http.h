@@ -5,6 +5,7 @@
 
 #include "text/text.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -23,6 +24,18 @@ struct HttpSettings {
 
 // The largest body a fetch keeps. A larger one is cut off here and what arrived up to it is returned.
 inline constexpr std::size_t http_body_limit = 16 * 1024 * 1024;
+
+// What a GET brought back: the status of the last response (0 when none arrived) and its body, or
+// what arrived of it.
+struct HttpResponse {
+    long status = 0;
+    Bytes body;
+};
+
+// Blocking GET of `address`, as http_get, with the status. Setting `abandoned` from another thread
+// ends the transfer within a fraction of a second; an abandoned request gives nothing.
+HttpResponse http_request(const Utf8& address, const HttpSettings& settings,
+                          const std::atomic<bool>* abandoned = nullptr);
 
 // Blocking GET of `address` (UTF-8, without its fragment). Only http and https, also after a
 // redirect. Returns the body of any response whatever its status, what arrived before a failure

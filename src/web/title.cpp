@@ -132,8 +132,8 @@ Text extract_page_title(const Bytes& body) {
     return utf8_to_gbk(fold_white_space(title));
 }
 
-Text fetch_page_title(const PageFetcher& fetch, const Text& address) {
-    return extract_page_title(fetch(address));
+Text fetch_page_title(const Text& address, const HttpSettings& settings) {
+    return extract_page_title(fetch_page(address, settings));
 }
 
 } // namespace lorvane

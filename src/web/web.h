@@ -15,9 +15,13 @@ namespace lorvane {
 // address is cut at its first "#"; an empty address fetches nothing.
 Bytes fetch_page(const Text& address, const HttpSettings& settings = {});
 
-// What the windows are given to fetch a page and to open an address in the browser: the real ones
-// are fetch_page and open_in_browser, tests give their own.
-using PageFetcher = std::function<Bytes(const Text& address)>;
+// The same GET with the answer's status. Setting `abandoned` from another thread ends it within a
+// fraction of a second, giving nothing.
+HttpResponse fetch_response(const Text& address, const HttpSettings& settings = {},
+                            const std::atomic<bool>* abandoned = nullptr);
+
+// What the windows are given to open an address in the browser: the real one is open_in_browser,
+// tests give their own.
 using BrowserOpener = std::function<void(const Text& address)>;
 
 // UTF-8 body to GBK text: invalid sequences become U+FFFD (then "?"), characters GBK lacks become
@@ -38,7 +42,7 @@ Text text_between(const Text& source, const Text& start_marker, const Text& end_
 // the page has no closed title element.
 Text extract_page_title(const Bytes& body);
 
-// The title of the page at `address` as `fetch` gives it, or empty text.
-Text fetch_page_title(const PageFetcher& fetch, const Text& address);
+// The title of the page at `address`, or empty text.
+Text fetch_page_title(const Text& address, const HttpSettings& settings = {});
 
 } // namespace lorvane

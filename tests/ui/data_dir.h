@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <ctime>
+#include <functional>
 
 namespace lorvane::test {
 
@@ -34,13 +35,15 @@ public:
     // The data file of this folder, as the store sees it.
     DataFile data() const { return DataFile(folder()); }
 
-    // Services over this folder: every fetch answers nothing at once, the browser hand-off does
-    // nothing, and the clock stands at fixed_moment. Tests replace what they look at.
+    // Services over this folder: every fetch answers nothing before it returns, the browser
+    // hand-off does nothing, and the clock stands at fixed_moment. Tests replace what they look at.
     Services services() const {
         return Services{
             .data = data(),
             .clock = [] { return fixed_moment; },
-            .fetch = [](const Text&) { return Bytes{}; },
+            .fetch = [](const Text&, QObject&, const std::function<void(const HttpResponse&)>& done) {
+                done(HttpResponse{});
+            },
             .open_browser = [](const Text&) {},
             .announcement_endpoint = {},
         };

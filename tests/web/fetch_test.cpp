@@ -112,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FetchTest, errorStatus_bodyIsReturned) {
     const std::string body = get(local_servers().http("/not-found"));
     EXPECT_EQ(body, "<html><head><title>404 Not Found</title></head><body>missing</body></html>");
-    EXPECT_EQ(fetch_page_title([this](const Text& a) { return fetch_page(a, settings_); },
-                               local_servers().http("/not-found")),
+    EXPECT_EQ(fetch_page_title(local_servers().http("/not-found"), settings_),
               "404 Not Found");
 }
 
@@ -284,8 +283,7 @@ TEST_F(FetchTest, emptyAddress_neverReachesTheClient_andTheFragmentIsNeverSent) 
 TEST_F(FetchTest, title_ofAPageServedInGbk) {
     // <meta charset="gbk"><title>新闻</title>, the title in GBK bytes.
     const std::string page = "%3Cmeta%20charset%3D%22gbk%22%3E%3Ctitle%3E%D0%C2%CE%C5%3C%2Ftitle%3E";
-    EXPECT_EQ(fetch_page_title([this](const Text& a) { return fetch_page(a, settings_); },
-                               local_servers().http("/page?body=" + page)),
+    EXPECT_EQ(fetch_page_title(local_servers().http("/page?body=" + page), settings_),
               "\xD0\xC2\xCE\xC5");
 }
 

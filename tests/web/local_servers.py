@@ -22,6 +22,9 @@ Every response is HTTP/1.0 and closes the connection. Paths:
   /drip?period=S              one byte every S seconds (of an announced 1000), for at most 45 s
   /loop                       a redirect to itself, for ever
   /connections                how many connections this listener has accepted, this one included
+  /gate?key=K&body=B          the page B, held back until /open?key=K is asked (at most 30 s)
+  /open?key=K                 lets the pages held at gate K go
+  /delay?s=S&body=B           the page B after S seconds
 """
 
 import os
@@ -166,11 +169,32 @@ class Handler(socketserver.BaseRequestHandler):
             self.drip(conn, 1000, float(query["period"]), DRIP_LIMIT_S)
         elif path == "/loop":
             conn.sendall(response_head("302 Found", [("Location", "/loop"), ("Content-Length", 0)]))
+        elif path == "/gate":
+            body = query.get("body", "").encode("latin-1")
+            gate(query["key"]).wait(SILENCE_S)
+            conn.sendall(response_head("200 OK", [html, ("Content-Length", len(body))]) + body)
+        elif path == "/open":
+            gate(query["key"]).set()
+            conn.sendall(response_head("200 OK", [("Content-Length", 6)]) + b"opened")
+        elif path == "/delay":
+            body = query.get("body", "").encode("latin-1")
+            time.sleep(float(query["s"]))
+            conn.sendall(response_head("200 OK", [html, ("Content-Length", len(body))]) + body)
         elif path == "/connections":
             body = str(self.connection_number).encode()
             conn.sendall(response_head("200 OK", [("Content-Length", len(body))]) + body)
         else:
             conn.sendall(response_head("400 Bad Request", [("Content-Length", 0)]))
+
+
+GATES = {}
+GATES_LOCK = threading.Lock()
+
+
+def gate(key):
+    """The event that pages held at `key` wait for, shared by both listeners."""
+    with GATES_LOCK:
+        return GATES.setdefault(key, threading.Event())
 
 
 class Server(socketserver.ThreadingTCPServer):

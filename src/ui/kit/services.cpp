@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <string_view>
+#include <utility>
 
 namespace lorvane {
 
@@ -26,11 +27,11 @@ Text announcement_endpoint() {
     return announcement_server_root() + Text(announcement_path);
 }
 
-Services real_services(const Text& program_folder) {
+Services real_services(const Text& program_folder, PageFetcher fetch) {
     return Services{
         .data = DataFile(program_folder),
         .clock = [] { return current_time(); },
-        .fetch = [](const Text& address) { return fetch_page(address); },
+        .fetch = std::move(fetch),
         .open_browser = [](const Text& address) { open_in_browser(address); },
         .announcement_endpoint = announcement_endpoint(),
     };

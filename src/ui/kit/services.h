@@ -6,6 +6,7 @@
 
 #include "store/data_file.h"
 #include "text/text.h"
+#include "ui/kit/background_fetcher.h"
 #include "web/web.h"
 
 #include <ctime>
@@ -16,6 +17,7 @@ namespace lorvane {
 struct Services {
     DataFile data;
     std::function<std::time_t()> clock;
+    // Pages are fetched away from the GUI thread: nothing the user does waits on the network.
     PageFetcher fetch;
     BrowserOpener open_browser;
     // Where the main window fetches its announcement.
@@ -28,8 +30,8 @@ Text announcement_server_root();
 // announcement_server_root() + "rjsm.php".
 Text announcement_endpoint();
 
-// The system clock, the real HTTP client, xdg-open and the program's own announcement server, over
-// the data file of `program_folder`.
-Services real_services(const Text& program_folder);
+// The system clock, `fetch` (the program gives a BackgroundFetcher's), xdg-open and the program's own
+// announcement server, over the data file of `program_folder`.
+Services real_services(const Text& program_folder, PageFetcher fetch);
 
 } // namespace lorvane

@@ -11,7 +11,10 @@
 #include "ui/kit/widget_text.h"
 #include "web/web.h"
 
+#include <QCloseEvent>
 #include <QPlainTextEdit>
+
+#include <utility>
 
 namespace lorvane {
 
@@ -38,11 +41,29 @@ void MainWindow::combine_and_open() {
 
     // The browser goes first: a slow page delays only the record, never the opening.
     services_.open_browser(combined);
-    const Text stamp = format_timestamp(services_.clock());
-    const Text title = fetch_page_title(services_.fetch, target);
-    if (!record_history(services_.data, stamp, title, target)) {
+    const std::uint64_t id = next_opening_++;
+    pending_openings_.emplace(id, PendingOpening{format_timestamp(services_.clock()), target});
+    services_.fetch(target, *this,
+                    [this, id](const HttpResponse& page) { finish_opening(id, extract_page_title(page.body)); });
+}
+
+void MainWindow::finish_opening(std::uint64_t id, const Text& title) {
+    const auto found = pending_openings_.find(id);
+    if (found == pending_openings_.end()) {
+        return;
+    }
+    const PendingOpening opening = std::move(found->second);
+    pending_openings_.erase(found);
+    if (!record_history(services_.data, opening.stamp, title, opening.address)) {
         MessageBox::information(gbk("浏览记录保存失败,请检查Data文件夹是否可写!"));
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    while (!pending_openings_.empty()) {
+        finish_opening(pending_openings_.begin()->first, Text());
+    }
+    QWidget::closeEvent(event);
 }
 
 } // namespace lorvane

@@ -2,6 +2,7 @@
 
 #include "ui/kit/app_icon.h"
 #include "ui/kit/look.h"
+#include "ui/main/marquee.h"
 #include "ui/main/selector_box.h"
 #include "ui/main/site_shortcuts.h"
 
@@ -69,7 +70,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
       browse_action(history_toolbar->addAction(QIcon(browse_picture()), QString())),
       address_edit(new QPlainTextEdit(this)), combine_button(new QPushButton(this)),
       link_manager_button(new QPushButton(this)), shortcuts_label(new QLabel(this)), selector_label(new QLabel(this)),
-      link_selector(new SelectorBox(this)), marquee_label(new QLabel(this)), marquee_timer(new QTimer(this)) {
+      link_selector(new SelectorBox(this)), marquee_label(new MarqueeLabel(this)), marquee_timer(new QTimer(this)) {
     setWindowTitle(u"Lorvane V2020  Quenmoor-作者:Tavrik"_s);
     set_up_fixed_window(*this, client_size);
 

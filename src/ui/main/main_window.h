@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
+#include <map>
 
 class QAction;
 class QComboBox;
@@ -22,6 +24,7 @@ class QToolBar;
 namespace lorvane {
 
 class DataSnapshot;
+class MarqueeLabel;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -46,10 +49,16 @@ public:
     void save_link_selection();
 
     // The click on 组合打开按钮 ("组合全屏打开"): the chosen link's address followed by the text of
-    // 编辑框1 goes to the browser, then the opening is recorded with the pasted page's title.
+    // 编辑框1 goes to the browser at once; the opening is recorded, stamped with the moment of the
+    // click, once the pasted page's title has arrived or could not be had. The window keeps working
+    // meanwhile.
     void combine_and_open();
 
-    // The text of 透明标签1 from the announcement server; empty when it gives none.
+    // Openings whose title is still being fetched.
+    int pending_openings() const { return static_cast<int>(pending_openings_.size()); }
+
+    // Asks the announcement server for the text of 透明标签1, which shows it when it arrives; an
+    // error status, an empty answer or none at all leave the strip empty.
     void show_announcement();
     // A tick of 时钟1: the strip one pixel to the left, back at the right once it has passed.
     void move_marquee();
@@ -66,7 +75,21 @@ signals:
     // The toolbar's button was clicked: the history window is wanted.
     void historyRequested();
 
+protected:
+    // Each opening whose title has not arrived is recorded now, with an empty title: closing never
+    // loses an opening, and never waits for the network.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    struct PendingOpening {
+        Text stamp;
+        Text address;
+    };
+
+    // Records the opening `id` with `title`, unless it was recorded already.
+    void finish_opening(std::uint64_t id, const Text& title);
+    void show_marquee_text(const Text& announcement);
+
     // The stored name of the selector's current item, byte for byte; empty when none is selected.
     Text chosen_link_name() const;
     void open_history_from_toolbar(QAction* action);
@@ -78,6 +101,8 @@ private:
     void set_tab_order();
 
     const Services services_;
+    std::map<std::uint64_t, PendingOpening> pending_openings_;
+    std::uint64_t next_opening_ = 1;
 
     QLabel* const address_label;
     QToolBar* const history_toolbar;
@@ -89,7 +114,7 @@ private:
     QLabel* const selector_label;
     QComboBox* const link_selector;
     std::array<QPushButton*, 10> shortcut_buttons{}; // in the order of site_shortcuts()
-    QLabel* const marquee_label;
+    MarqueeLabel* const marquee_label;
     QTimer* const marquee_timer;
 };
 

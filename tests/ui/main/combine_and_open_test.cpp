@@ -289,10 +289,10 @@ void CombineAndOpenTest::combineAndOpen_pastedPage_opensBrowserBeforeFetchingIts
         events << u"clock"_s;
         return lorvane::test::fixed_moment;
     };
-    services.fetch = [&events](const Text& address) {
+    services.fetch = lorvane::test::answering([&events](const Text& address) {
         events << u"fetch "_s + lorvane::to_qstring(address);
-        return lorvane::Bytes{"<title>T</title>"};
-    };
+        return lorvane::test::ok_answer("<title>T</title>");
+    });
     MainWindow window(services);
     // Making the window fetched the announcement; only the click's own steps count here.
     events.clear();

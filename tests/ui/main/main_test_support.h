@@ -84,9 +84,25 @@ inline HttpSettings local_http_settings() {
     return settings;
 }
 
-// The real fetch, over those settings: for windows that fetch pages from the local servers.
+// A fetcher that answers before it returns, with what `answer` gives for the address: the window's
+// work after the answer is done when the asking call returns.
+inline PageFetcher answering(std::function<HttpResponse(const Text&)> answer) {
+    return
+        [answer = std::move(answer)](const Text& address, QObject&,
+                                     const std::function<void(const HttpResponse&)>& done) { done(answer(address)); };
+}
+
+// A successful answer with this body.
+inline HttpResponse ok_answer(std::string body) {
+    constexpr long ok_status = 200;
+    return HttpResponse{ok_status, Bytes{std::move(body)}};
+}
+
+// The real fetch over those settings, answering before it returns: for windows that fetch pages from
+// the local servers and tests that look at the outcome right after the click.
 inline PageFetcher local_fetcher() {
-    return [settings = local_http_settings()](const Text& address) { return fetch_page(address, settings); };
+    return answering(
+        [settings = local_http_settings()](const Text& address) { return fetch_response(address, settings); });
 }
 
 // A port on 127.0.0.1 that this test holds, bound but not listening, so that a connection to it is

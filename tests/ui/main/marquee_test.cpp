@@ -5,6 +5,7 @@
 #include "local_servers.h"
 #include "main_test_support.h"
 
+#include "ui/kit/background_fetcher.h"
 #include "ui/kit/look.h"
 #include "ui/kit/services.h"
 #include "ui/main/main_window.h"
@@ -38,18 +39,20 @@ Text served_over_https(const QByteArray& body) {
     return servers().https("/page?body=" + body.toPercentEncoding().toStdString());
 }
 
-// Services whose announcement is fetched from `endpoint` over the local servers.
-Services announcing_from(const lorvane::test::DataDir& dir, const Text& endpoint) {
+// Services whose announcement is fetched from `endpoint` over the local servers, in the background
+// as the program fetches it.
+Services announcing_from(const lorvane::test::DataDir& dir, lorvane::BackgroundFetcher& fetcher, const Text& endpoint) {
     Services services = dir.services();
-    services.fetch = lorvane::test::local_fetcher();
+    services.fetch = fetcher.as_fetcher();
     services.announcement_endpoint = endpoint;
     return services;
 }
 
-// Services whose every fetch answers with `body`.
+// Services whose every fetch answers at once with `body`, successfully.
 Services announcing(const lorvane::test::DataDir& dir, const QByteArray& body) {
     Services services = dir.services();
-    services.fetch = [body](const Text&) { return lorvane::Bytes{body.toStdString()}; };
+    services.fetch =
+        lorvane::test::answering([body](const Text&) { return lorvane::test::ok_answer(body.toStdString()); });
     return services;
 }
 
@@ -120,9 +123,12 @@ void MarqueeTest::start_serverAnswer_showsItsTextInTheStrip_data() {
     const QString long_text = u"公告"_s.repeated(400);
     row("longer than the strip", served_over_https(long_text.toUtf8()), long_text);
     row("empty body", served_over_https(QByteArray()), QString());
-    // The status is not looked at: the error page is what the server said.
-    row("404 page", servers().https("/not-found"),
-        u"<html><head><title>404 Not Found</title></head><body>missing</body></html>"_s);
+    // An error page is no announcement.
+    row("404 page", servers().https("/not-found"), QString());
+    // The strip shows the first 4 KiB, whole characters only: 2,047 characters of two bytes and
+    // one ASCII byte make 4,095 bytes, and the next character would end past 4,096.
+    row("longer than 4 KiB", served_over_https((u"a"_s + u"公"_s.repeated(3000)).toUtf8()),
+        u"a"_s + u"公"_s.repeated(2047));
     row("connection refused", refusing_->https("/rjsm.php"), QString());
     row("certificate for another name",
         "https://127.0.0.1:" + std::to_string(servers().https_wrong_name_port) + "/page?body=x", QString());
@@ -133,12 +139,15 @@ void MarqueeTest::start_serverAnswer_showsItsTextInTheStrip() {
     QFETCH(QString, shown);
 
     lorvane::test::DataDir dir;
-    // Made, not yet shown: the text is there before the window first appears.
-    const MainWindow window(announcing_from(dir, endpoint.toStdString()));
+    lorvane::BackgroundFetcher fetcher(lorvane::test::local_http_settings());
+    const MainWindow window(announcing_from(dir, fetcher, endpoint.toStdString()));
+    QTRY_COMPARE(fetcher.pending(), 0);
     QCOMPARE(strip(window).text(), shown);
     QCOMPARE(strip(window).textFormat(), Qt::PlainText);
-    // A long text is cut at the strip's right edge; the strip keeps its box.
-    QCOMPARE(strip(window).geometry(), strip_place);
+    // A long text is cut at the strip's right edge; the strip keeps its box (it has been scrolling
+    // while the answer came).
+    QCOMPARE(strip(window).size(), strip_place.size());
+    QCOMPARE(strip(window).y(), strip_place.y());
 }
 
 void MarqueeTest::start_realServices_fetchTheProgramsOwnEndpoint() {
@@ -149,12 +158,12 @@ void MarqueeTest::start_realServices_fetchTheProgramsOwnEndpoint() {
     // The program's own endpoint, as the real services carry it; the fetch is the test's, so nothing
     // leaves the machine.
     Services services = dir.services();
-    services.announcement_endpoint = lorvane::real_services(dir.folder()).announcement_endpoint;
+    services.announcement_endpoint = lorvane::real_services(dir.folder(), {}).announcement_endpoint;
     QByteArrayList fetched;
-    services.fetch = [&fetched](const Text& address) {
+    services.fetch = lorvane::test::answering([&fetched](const Text& address) {
         fetched << lorvane::test::bytes(address);
-        return lorvane::Bytes{u"服务器公告"_s.toUtf8().toStdString()};
-    };
+        return lorvane::test::ok_answer(u"服务器公告"_s.toUtf8().toStdString());
+    });
     const MainWindow window(services);
     QCOMPARE(fetched, QByteArrayList{lorvane::test::bytes(expected)});
     QCOMPARE(strip(window).text(), u"服务器公告"_s);

@@ -1,0 +1,210 @@
+// How long the GUI thread goes without handling its events while the network keeps it waiting: the
+// longest gap between ticks of a 20 ms timer, during start-up against an announcement server that
+// never answers, and during a combine whose page answers after five seconds.
+
+#include "cases.h"
+#include "measure.h"
+
+#include "ui/kit/background_fetcher.h"
+#include "ui/kit/services.h"
+#include "ui/kit/widget_text.h"
+#include "ui/main/main_window.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lorvane::bench {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int tick_ms = 20;
+constexpr int start_up_watch_ms = 1000;
+constexpr auto page_delay = std::chrono::seconds(5);
+constexpr int combine_patience_ms = 15000;
+
+// An HTTP server on 127.0.0.1 that answers every request with a small titled page after `delay`, or
+// never when it is told to stay silent. It stops, and lets go of every connection, with itself.
+class SlowServer {
+public:
+    SlowServer(bool silent, std::chrono::milliseconds delay) : silent_(silent), delay_(delay) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            fail("cannot listen on 127.0.0.1");
+        }
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { accept_all(); });
+    }
+    ~SlowServer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        acceptor_.join();
+        for (std::thread& answer : answers_) {
+            answer.join();
+        }
+    }
+    SlowServer(const SlowServer&) = delete;
+    SlowServer& operator=(const SlowServer&) = delete;
+
+    Text address(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    void accept_all() {
+        for (;;) {
+            const int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) {
+                return;
+            }
+            const std::lock_guard lock(mutex_);
+            if (stopping_) {
+                ::close(connection);
+                return;
+            }
+            answers_.emplace_back([this, connection] { answer(connection); });
+        }
+    }
+
+    void answer(int connection) {
+        {
+            std::unique_lock lock(mutex_);
+            const bool stopped = wake_.wait_for(lock, delay_, [this] { return stopping_; });
+            if (stopped || silent_) {
+                wake_.wait(lock, [this] { return stopping_; });
+                ::close(connection);
+                return;
+            }
+        }
+        const std::string body = "<html><head><title>slow page</title></head></html>";
+        const std::string response =
+            "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        [[maybe_unused]] const ssize_t sent = ::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    const bool silent_;
+    const std::chrono::milliseconds delay_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread acceptor_;
+    std::vector<std::thread> answers_;
+};
+
+// The longest gap between two ticks of a 20 ms timer on the GUI thread, from its start.
+class TickGaps {
+public:
+    TickGaps() {
+        timer_.setInterval(tick_ms);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    double longest_ms() const { return static_cast<double>(std::max(longest_, clock_.elapsed() - last_)); }
+
+private:
+    QElapsedTimer clock_;
+    QTimer timer_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// Runs the event loop until `done` holds or `limit_ms` have passed.
+void run_until(const std::function<bool()>& done, int limit_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit_ms) {
+        QEventLoop loop;
+        QTimer::singleShot(tick_ms / 2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace
+
+double stall_during_start_up(const ProgramFolder& folder) {
+    folder.restore();
+    const SlowServer silent(true, std::chrono::milliseconds(0));
+    BackgroundFetcher fetcher;
+    Services services = services_answering_at_once(folder.path());
+    services.fetch = fetcher.as_fetcher();
+    services.announcement_endpoint = silent.address("/rjsm.php");
+
+    std::unique_ptr<MainWindow> main;
+    const TickGaps gaps;
+    QTimer::singleShot(0, [&] {
+        main = std::make_unique<MainWindow>(services);
+        main->show();
+    });
+    QElapsedTimer watched;
+    watched.start();
+    run_until([&] { return watched.elapsed() >= start_up_watch_ms; }, start_up_watch_ms);
+    const double longest = gaps.longest_ms();
+    if (!main || fetcher.pending() != 1) {
+        fail("the start-up against a silent server did not leave its announcement fetch waiting");
+    }
+    return longest;
+}
+
+double stall_during_combine(const ProgramFolder& folder) {
+    folder.restore();
+    const SlowServer slow(false, std::chrono::duration_cast<std::chrono::milliseconds>(page_delay));
+    BackgroundFetcher fetcher;
+    Services services = services_answering_at_once(folder.path());
+    services.fetch = fetcher.as_fetcher();
+    services.clock = [] { return after_generated_history(); };
+    MainWindow main(services);
+    auto* const address_edit = main.findChild<QPlainTextEdit*>(u"编辑框1"_s);
+    if (address_edit == nullptr) {
+        fail("the main window has no address box");
+    }
+    address_edit->setPlainText(to_qstring(slow.address("/page")));
+    // The start-up's own fetch is answered at once (a closed port): only the combine is watched.
+    run_until([&] { return fetcher.pending() == 0; }, combine_patience_ms);
+
+    const TickGaps gaps;
+    QTimer::singleShot(0, [&] { main.combine_and_open(); });
+    run_until([&] { return main.pending_openings() == 0 && fetcher.pending() == 0; }, tick_ms * 2);
+    run_until([&] { return main.pending_openings() == 0; }, combine_patience_ms);
+    const double longest = gaps.longest_ms();
+    const Text title = folder.data().read_entry(history_section(), format_timestamp(after_generated_history()));
+    if (!title.starts_with("slow page|")) {
+        fail("the combine against the slow page did not record its title");
+    }
+    return longest;
+}
+
+} // namespace lorvane::bench
