@@ -156,6 +156,10 @@ RemovalResult DataFile::delete_entries(const Text& section, const TextList& keys
     return result;
 }
 
+bool DataFile::change(const std::function<bool(profile::Document&)>& edit) const {
+    return profile::update(path_, edit);
+}
+
 bool section_present(const Text& text, const Text& name) {
     return position_of(text, section_header(name)) != -1;
 }

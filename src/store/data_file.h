@@ -5,6 +5,7 @@
 #include "store/profile.h"
 #include "text/text.h"
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,11 @@ public:
     bool delete_entry(const Text& section, const Text& key) const;
     bool delete_section(const Text& section) const;
     RemovalResult delete_entries(const Text& section, const TextList& keys) const;
+
+    // Reads the file, lets `edit` change the document, and writes it back in one atomic replace
+    // when `edit` returns true, all under the lock: for a change of many entries at once. True when
+    // the change reached the disk, or when `edit` returned false.
+    bool change(const std::function<bool(profile::Document&)>& edit) const;
 
 private:
     Text folder_;
