@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace lorvane {
@@ -109,12 +110,23 @@ struct MultiDeleter {
 // How often a transfer that waits for the network looks whether it has been abandoned.
 constexpr int abandon_check_ms = 50;
 
+// The transfer's own result code, once it has ended on `multi`.
+CURLcode transfer_result(CURLM* multi) {
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE) {
+            return message->data.result;
+        }
+    }
+    return CURLE_OK;
+}
+
 // Runs the transfer on a multi handle of its own, so that it can be abandoned between two waits for
-// the network; true when it ran to its end (whatever its outcome), false when abandoned.
-bool perform(CURL* easy, const std::atomic<bool>* abandoned) {
+// the network; the transfer's result code when it ran to its end, nothing when abandoned.
+std::optional<CURLcode> perform(CURL* easy, const std::atomic<bool>* abandoned) {
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
-        return true;
+        return CURLE_FAILED_INIT;
     }
     bool finished = true;
     int running = 1;
@@ -131,8 +143,32 @@ bool perform(CURL* easy, const std::atomic<bool>* abandoned) {
         }
         curl_multi_poll(multi.get(), nullptr, 0, abandon_check_ms, nullptr);
     }
+    const CURLcode result = finished ? transfer_result(multi.get()) : CURLE_OK;
     curl_multi_remove_handle(multi.get(), easy);
-    return finished;
+    if (!finished) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+HttpOutcome outcome_of(CURLcode result, const Transfer& transfer) {
+    switch (result) {
+    case CURLE_OK:
+        return HttpOutcome::completed;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return HttpOutcome::connect_failed;
+    case CURLE_OPERATION_TIMEDOUT:
+    // Only the stall check aborts from the progress callback.
+    case CURLE_ABORTED_BY_CALLBACK:
+        return HttpOutcome::timed_out;
+    case CURLE_WRITE_ERROR:
+        // store_body refuses what goes beyond the body limit: the answer is cut, not broken.
+        return transfer.body.size() >= http_body_limit ? HttpOutcome::completed : HttpOutcome::failed;
+    default:
+        return HttpOutcome::failed;
+    }
 }
 
 HttpResponse curl_get(const std::string& utf8_address, const HttpSettings& settings,
@@ -140,14 +176,16 @@ HttpResponse curl_get(const std::string& utf8_address, const HttpSettings& setti
     // Spaces and bytes above 0x7F are percent-encoded as a browser would send them; an address
     // libcurl still cannot parse, one without a scheme among them, fetches nothing.
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    HttpResponse failure;
+    failure.outcome = HttpOutcome::failed;
     if (!url || curl_url_set(url.get(), CURLUPART_URL, utf8_address.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
-        return {};
+        return failure;
     }
     CurlClient& client = CurlClient::instance();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<curl_slist, HeaderListDeleter> headers(curl_slist_append(nullptr, accept_header));
     if (!easy || !headers) {
-        return {};
+        return failure;
     }
     Transfer transfer;
     transfer.stall_limit = std::chrono::seconds(settings.stall_timeout_s);
@@ -183,13 +221,17 @@ HttpResponse curl_get(const std::string& utf8_address, const HttpSettings& setti
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &store_body);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
     // A failure before the body leaves it empty, one part-way leaves what arrived.
-    transfer.last_arrival = Clock::now();
-    if (!perform(e, abandoned)) {
-        return {};
+    const Clock::time_point start = Clock::now();
+    transfer.last_arrival = start;
+    const std::optional<CURLcode> result = perform(e, abandoned);
+    if (!result) {
+        return failure;
     }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     long status = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    return HttpResponse{status, Bytes{std::move(transfer.body)}};
+    const HttpOutcome outcome = outcome_of(*result, transfer);
+    return HttpResponse{status, Bytes{std::move(transfer.body)}, outcome, elapsed.count()};
 }
 
 } // namespace

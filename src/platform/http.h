@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace lorvane {
@@ -25,11 +26,23 @@ struct HttpSettings {
 // The largest body a fetch keeps. A larger one is cut off here and what arrived up to it is returned.
 inline constexpr std::size_t http_body_limit = 16 * 1024 * 1024;
 
+// How a transfer ended. A link check tells a server that cannot be reached from one that does not
+// answer in time, so the two failures are told apart from the rest.
+enum class HttpOutcome {
+    completed,      // the answer arrived whole, whatever its status (or was cut at http_body_limit)
+    connect_failed, // no connection: refused, unreachable, or the name not found
+    timed_out,      // the connect, stall or total time-out ran out, before or during the answer
+    failed,         // anything else: a TLS or protocol failure, a broken connection, an unusable address
+};
+
 // What a GET brought back: the status of the last response (0 when none arrived) and its body, or
-// what arrived of it.
+// what arrived of it; how the transfer ended and how long it took, from the start of the transfer
+// until its end, in milliseconds. An answer built without an outcome counts as a complete one.
 struct HttpResponse {
     long status = 0;
     Bytes body;
+    HttpOutcome outcome = HttpOutcome::completed;
+    std::int64_t elapsed_ms = 0;
 };
 
 // Blocking GET of `address`, as http_get, with the status. Setting `abandoned` from another thread

@@ -8,7 +8,9 @@ HttpResponse fetch_response(const Text& address, const HttpSettings& settings, c
     // The fragment belongs to the browser and is never sent.
     const Text without_fragment = address.substr(0, address.find('#'));
     if (without_fragment.empty()) {
-        return {};
+        HttpResponse nothing;
+        nothing.outcome = HttpOutcome::failed;
+        return nothing;
     }
     return http_request(Utf8{gbk_to_utf8(without_fragment)}, settings, abandoned);
 }

@@ -112,8 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FetchTest, errorStatus_bodyIsReturned) {
     const std::string body = get(local_servers().http("/not-found"));
     EXPECT_EQ(body, "<html><head><title>404 Not Found</title></head><body>missing</body></html>");
-    EXPECT_EQ(fetch_page_title(local_servers().http("/not-found"), settings_),
-              "404 Not Found");
+    EXPECT_EQ(fetch_page_title(local_servers().http("/not-found"), settings_), "404 Not Found");
 }
 
 TEST_F(FetchTest, redirect_isFollowedWithItsCookie_andTheCookieIsKeptForLaterFetches) {
@@ -280,11 +279,60 @@ TEST_F(FetchTest, emptyAddress_neverReachesTheClient_andTheFragmentIsNeverSent) 
     EXPECT_EQ(first_line(get(local_servers().http("/echo#top"))), "GET /echo HTTP/1.0");
 }
 
+// How a transfer ended, as a link check tells its failures apart, and how long it took.
+struct OutcomeCase {
+    const char* name;
+    std::string address; // "{http}" is the HTTP listener, "{closed}" a port on which nothing listens
+    HttpOutcome outcome;
+    long status;
+    std::string body;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TransferOutcome : public FetchTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(TransferOutcome, isToldApart) {
+    settings_.stall_timeout_s = 1;
+    std::string address = GetParam().address;
+    for (const auto& [key, port] :
+         {std::pair<std::string, int>{"{http}", local_servers().http_port}, {"{closed}", closed_port()}}) {
+        if (const auto at = address.find(key); at != std::string::npos) {
+            address.replace(at, key.size(), "127.0.0.1:" + std::to_string(port));
+        }
+    }
+    const HttpResponse response = fetch_response(address, settings_);
+    EXPECT_EQ(response.outcome, GetParam().outcome) << address;
+    EXPECT_EQ(response.status, GetParam().status) << address;
+    EXPECT_EQ(response.body.value, GetParam().body) << address;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, TransferOutcome,
+    ::testing::Values(OutcomeCase{"page", "http://{http}/page?body=ok", HttpOutcome::completed, 200, "ok"},
+                      OutcomeCase{"empty_page", "http://{http}/bytes?n=0", HttpOutcome::completed, 200, ""},
+                      OutcomeCase{"not_found", "http://{http}/not-found", HttpOutcome::completed, 404,
+                                  "<html><head><title>404 Not Found</title></head><body>missing</body></html>"},
+                      OutcomeCase{"refused", "http://{closed}/", HttpOutcome::connect_failed, 0, ""},
+                      OutcomeCase{"silent", "http://{http}/silent", HttpOutcome::timed_out, 0, ""},
+                      OutcomeCase{"stalled_part_way", "http://{http}/stall", HttpOutcome::timed_out, 200, "partial"},
+                      OutcomeCase{"no_scheme", "{http}/echo", HttpOutcome::failed, 0, ""},
+                      OutcomeCase{"empty_address", "", HttpOutcome::failed, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FetchTest, elapsedTime_runsUntilTheWholeAnswerArrived) {
+    const HttpResponse slow = fetch_response(local_servers().http("/delay?s=1&body=slow"), settings_);
+    EXPECT_EQ(slow.body.value, "slow");
+    EXPECT_EQ(slow.outcome, HttpOutcome::completed);
+    EXPECT_GE(slow.elapsed_ms, 1000);
+}
+
 TEST_F(FetchTest, title_ofAPageServedInGbk) {
     // <meta charset="gbk"><title>新闻</title>, the title in GBK bytes.
     const std::string page = "%3Cmeta%20charset%3D%22gbk%22%3E%3Ctitle%3E%D0%C2%CE%C5%3C%2Ftitle%3E";
-    EXPECT_EQ(fetch_page_title(local_servers().http("/page?body=" + page), settings_),
-              "\xD0\xC2\xCE\xC5");
+    EXPECT_EQ(fetch_page_title(local_servers().http("/page?body=" + page), settings_), "\xD0\xC2\xCE\xC5");
 }
 
 } // namespace
