@@ -257,4 +257,43 @@ bool Document::remove_section(std::string_view section) {
     return true;
 }
 
+std::optional<TextList> Document::section_lines(std::string_view section) const {
+    const auto header = is_valid_section(section) ? find_section(section) : std::nullopt;
+    if (!header) {
+        return std::nullopt;
+    }
+    TextList lines;
+    const std::size_t end = section_end(*header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        lines.emplace_back(line_text(i));
+    }
+    return lines;
+}
+
+bool Document::replace_section_lines(std::string_view section, const TextList& lines) {
+    const auto header = is_valid_section(section) ? find_section(section) : std::nullopt;
+    if (!header) {
+        return false;
+    }
+    if (!lines.empty() && !lines_[*header].ended) {
+        // A header that ends the file gets its CR LF first; losing a lead byte there can change what
+        // the header names, so the section is found again.
+        end_last_line();
+        return replace_section_lines(section, lines);
+    }
+    Text body;
+    for (const Text& line : lines) {
+        body += line;
+        if (last_character_cut(line)) {
+            body.pop_back();
+        }
+        body += line_break;
+    }
+    const std::size_t end = section_end(*header);
+    const std::size_t first = line_stop(*header);
+    const std::size_t stop = end > *header + 1 ? line_stop(end - 1) : first;
+    splice(first, stop - first, body);
+    return true;
+}
+
 } // namespace lorvane::profile

@@ -65,6 +65,14 @@ public:
     // Removes the header line and every line of the first matching section. False when absent.
     bool remove_section(std::string_view section);
 
+    // The lines after the header of the first matching section, up to the next header, without their
+    // line breaks: entries, and blank or odd lines too. Nothing when the section is absent.
+    std::optional<TextList> section_lines(std::string_view section) const;
+    // Puts `lines` in place of those lines, each ended by CR LF: for a section rewritten in another
+    // order. A line's last lead byte without its second byte goes, as it would swallow the CR.
+    // False when the section is absent.
+    bool replace_section_lines(std::string_view section, const TextList& lines);
+
 private:
     // Folded name (ASCII letters in lower case, second bytes untouched) to line number; built on the
     // first lookup, dropped at every change, so that looking up many keys stays linear.

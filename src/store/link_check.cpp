@@ -1,0 +1,176 @@
+#include "store/link_check.h"
+
+#include "text/gbk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace lorvane {
+
+namespace {
+
+constexpr char separator = '|';
+
+// Names and values ended at their first zero byte, as the Windows profile functions were handed them.
+std::string_view as_c_string(const Text& text) {
+    return std::string_view(text.c_str(), std::strlen(text.c_str()));
+}
+
+// The trimmed key of an entry line of the link section, or nothing for a line without "=".
+std::optional<std::string_view> line_key(std::string_view line) {
+    const Position equals = position_of(line, "=");
+    if (equals == -1) {
+        return std::nullopt;
+    }
+    return trim_blanks(line.substr(0, static_cast<std::size_t>(equals - 1)));
+}
+
+enum class Group { alive, unchecked, failed };
+
+} // namespace
+
+const Text& link_check_section() {
+    static const Text name = gbk("链接检测");
+    return name;
+}
+
+Text format_link_check(const LinkCheckResult& result) {
+    return format_integer(result.alive() ? result.milliseconds : -1) + separator + result.reason + separator +
+           result.checked_at;
+}
+
+std::optional<LinkCheckResult> parse_link_check(std::string_view value) {
+    const std::size_t first = value.find(separator);
+    const std::size_t second = first == std::string_view::npos ? first : value.find(separator, first + 1);
+    if (second == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view figure = trim_blanks(value.substr(0, first));
+    const bool is_number = !figure.empty() && std::all_of(figure.begin() + (figure.front() == '-' ? 1 : 0),
+                                                          figure.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::string_view reason = value.substr(first + 1, second - first - 1);
+    if (!is_number || figure == "-" || reason.empty()) {
+        return std::nullopt;
+    }
+    return LinkCheckResult{std::max<std::int64_t>(parse_integer(figure), -1), Text(reason),
+                           Text(value.substr(second + 1))};
+}
+
+bool write_link(const DataFile& file, const Text& name, const Text& address) {
+    const std::string_view key = as_c_string(name);
+    if (!profile::is_valid_key(key)) {
+        return false;
+    }
+    return file.change([&](profile::Document& document) {
+        const std::optional<Text> before = document.value(link_section(), key);
+        document.set_value(link_section(), key, as_c_string(address));
+        if (before != document.value(link_section(), key)) {
+            document.remove_key(link_check_section(), key);
+        }
+        return true;
+    });
+}
+
+RemovalResult delete_links(const DataFile& file, const TextList& names) {
+    TextList keys;
+    keys.reserve(names.size());
+    for (const Text& name : names) {
+        keys.emplace_back(as_c_string(name));
+    }
+    RemovalResult result;
+    result.removed.assign(keys.size(), false);
+    result.written = file.change([&](profile::Document& document) {
+        result.removed = document.remove_keys(link_section(), keys);
+        TextList gone;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            // Of a name stored twice, the other link keeps the result.
+            if (result.removed[i] && !document.value(link_section(), keys[i])) {
+                gone.push_back(keys[i]);
+            }
+        }
+        document.remove_keys(link_check_section(), gone);
+        return std::find(result.removed.begin(), result.removed.end(), true) != result.removed.end();
+    });
+    return result;
+}
+
+bool delete_all_links(const DataFile& file) {
+    return file.change([](profile::Document& document) {
+        const bool links = document.remove_section(link_section());
+        const bool results = document.remove_section(link_check_section());
+        return links || results;
+    });
+}
+
+CheckStored store_link_check(const DataFile& file, const Text& name, const Text& address,
+                             const LinkCheckResult& result) {
+    const std::string_view key = as_c_string(name);
+    bool dropped = false;
+    const bool written = file.change([&](profile::Document& document) {
+        if (read_entry_in(document, link_section(), Text(key)) != address || !document.value(link_section(), key)) {
+            dropped = true;
+            return false;
+        }
+        return document.set_value(link_check_section(), key, format_link_check(result));
+    });
+    if (dropped) {
+        return CheckStored::dropped;
+    }
+    return written ? CheckStored::written : CheckStored::failed;
+}
+
+std::int64_t shown_selector_index(const Text& stored, std::int64_t count) {
+    std::int64_t index = 0;
+    if (!stored.empty() && parse_integer(stored) <= count) {
+        index = parse_integer(stored);
+    }
+    return std::clamp<std::int64_t>(index, -1, count - 1);
+}
+
+bool sort_links_by_check(const DataFile& file) {
+    return file.change([](profile::Document& document) {
+        const std::optional<TextList> lines = document.section_lines(link_section());
+        if (!lines || lines->empty()) {
+            return false;
+        }
+        // Every line is a row of the list and an item of the selector, also one without "=".
+        std::vector<Group> groups;
+        std::vector<std::int64_t> milliseconds;
+        for (const Text& line : *lines) {
+            const std::optional<std::string_view> key = line_key(line);
+            const std::optional<Text> value =
+                key && !key->empty() ? document.value(link_check_section(), *key) : std::nullopt;
+            const std::optional<LinkCheckResult> result = value ? parse_link_check(*value) : std::nullopt;
+            groups.push_back(!result ? Group::unchecked : result->alive() ? Group::alive : Group::failed);
+            milliseconds.push_back(result ? result->milliseconds : 0);
+        }
+        std::vector<std::size_t> order(lines->size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            if (groups[a] != groups[b]) {
+                return groups[a] < groups[b];
+            }
+            return groups[a] == Group::alive && milliseconds[a] < milliseconds[b];
+        });
+        if (std::is_sorted(order.begin(), order.end())) {
+            return false;
+        }
+        TextList sorted;
+        sorted.reserve(order.size());
+        for (const std::size_t old : order) {
+            sorted.push_back((*lines)[old]);
+        }
+        const auto count = static_cast<std::int64_t>(lines->size());
+        const std::int64_t shown =
+            shown_selector_index(read_entry_in(document, selector_section(), selector_key()), count);
+        document.replace_section_lines(link_section(), sorted);
+        if (shown >= 0) {
+            const auto moved = std::find(order.begin(), order.end(), static_cast<std::size_t>(shown)) - order.begin();
+            document.set_value(selector_section(), selector_key(), format_integer(moved));
+        }
+        return true;
+    });
+}
+
+} // namespace lorvane
