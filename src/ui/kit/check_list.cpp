@@ -68,6 +68,19 @@ Text CheckListModel::cell(int row, int column) const {
     return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)] : Text{};
 }
 
+void CheckListModel::set_cell(int row, int column, const Text& text) {
+    if (!valid_row(row) || column < 0 || column >= static_cast<int>(columns_.size())) {
+        return;
+    }
+    TextList& cells = rows_[static_cast<std::size_t>(row)].row.cells;
+    if (cells.size() <= static_cast<std::size_t>(column)) {
+        cells.resize(static_cast<std::size_t>(column) + 1);
+    }
+    cells[static_cast<std::size_t>(column)] = text;
+    const QModelIndex changed = index(row, column);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
 Text CheckListModel::key(int row) const {
     return valid_row(row) ? rows_[static_cast<std::size_t>(row)].row.key : Text{};
 }

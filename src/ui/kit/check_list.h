@@ -40,6 +40,8 @@ public:
     int row_count() const { return static_cast<int>(rows_.size()); }
     // Empty text for a row or column out of range.
     Text cell(int row, int column) const;
+    // Changes one cell in place: the row keeps its tick and its place in the selection.
+    void set_cell(int row, int column, const Text& text);
     Text key(int row) const;
 
     bool is_ticked(int row) const;

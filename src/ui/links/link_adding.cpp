@@ -5,6 +5,7 @@
 #include "ui/links/link_manager.h"
 
 #include "store/data_file.h"
+#include "store/link_check.h"
 #include "store/profile.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
@@ -116,7 +117,8 @@ void LinkManagerWindow::add_link(bool close_after) {
 }
 
 bool LinkManagerWindow::store_link(const Text& name, const Text& address) {
-    if (!services_.data.write_entry(link_section(), name, address)) {
+    // A name given another address loses the result of checking the old one.
+    if (!write_link(services_.data, name, address)) {
         report_save_failure();
         return false;
     }

@@ -4,12 +4,16 @@
 #include "ui/links/link_manager.h"
 
 #include "store/data_file.h"
+#include "store/link_check.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
 #include "ui/kit/check_list.h"
 #include "ui/kit/look.h"
 #include "ui/kit/widget_text.h"
+#include "ui/links/check_status.h"
 
+#include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -42,11 +46,17 @@ constexpr QRect link_list_place{8, 120, 456, 256};
 constexpr int number_column_width = 50;
 constexpr int name_column_width = 150;
 constexpr int address_column_width = 239;
+// Added at the right of the list: the first three columns keep their widths, and the list scrolls
+// sideways to show it.
+constexpr int status_column_width = 120;
 constexpr int name_column = 1;
 constexpr int address_column = 2;
 
 std::vector<CheckListColumn> link_columns() {
-    return {{gbk("序号"), number_column_width}, {gbk("名称"), name_column_width}, {gbk("地址"), address_column_width}};
+    return {{gbk("序号"), number_column_width},
+            {gbk("名称"), name_column_width},
+            {gbk("地址"), address_column_width},
+            {gbk("状态"), status_column_width}};
 }
 
 // Reports every left click, once the view has handled it: a press selects the row under it (or
@@ -57,8 +67,17 @@ public:
     explicit LinkListView(QWidget* parent) : QTableView(parent) {}
 
     std::function<void()> on_left_click;
+    // Covers the viewport whatever its size; the rows are drawn under it.
+    QWidget* overlay = nullptr;
 
 protected:
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Resize && overlay != nullptr) {
+            overlay->setGeometry(viewport()->rect());
+        }
+        return QTableView::viewportEvent(event);
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override {
         QTableView::mouseReleaseEvent(event);
         if (event->button() == Qt::LeftButton && on_left_click) {
@@ -74,7 +93,10 @@ LinkManagerWindow::LinkManagerWindow(Services services, QWidget& owner)
       address_label(new QLabel(this)), address_edit(new QLineEdit(this)), add_button(new QPushButton(this)),
       add_more_button(new QPushButton(this)), remove_ticked_button(new QPushButton(this)),
       remove_all_button(new QPushButton(this)), link_list(new LinkListView(this)),
-      model_(new CheckListModel(link_columns(), this)) {
+      model_(new CheckListModel(link_columns(), this)), empty_hint(new QLabel(link_list->viewport())),
+      check_selected_action(new QAction(link_list)), check_all_action(new QAction(link_list)),
+      import_action(new QAction(link_list)), export_action(new QAction(link_list)),
+      sort_action(new QAction(link_list)) {
     setObjectName(u"添加可选链接"_s);
     setWindowTitle(u"添加可选链接"_s);
     set_up_dialog_frame(*this, client_size,
@@ -110,6 +132,26 @@ void LinkManagerWindow::set_up_controls() {
     // Tab leaves the list for the buttons instead of walking its cells.
     link_list->setTabKeyNavigation(false);
     static_cast<LinkListView*>(link_list)->on_left_click = [this] { copy_row_to_edit_boxes(); };
+
+    empty_hint->setObjectName(u"空列表提示"_s);
+    empty_hint->setText(u"请先点击“默认链接设置”添加或导入链接"_s);
+    empty_hint->setAlignment(Qt::AlignCenter);
+    // Clicks reach the list under it, which has no row to select there anyway.
+    empty_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette grey = empty_hint->palette();
+    grey.setColor(QPalette::WindowText, grey.color(QPalette::PlaceholderText));
+    empty_hint->setPalette(grey);
+    static_cast<LinkListView*>(link_list)->overlay = empty_hint;
+    connect(model_, &CheckListModel::modelReset, this, &LinkManagerWindow::update_empty_hint);
+    connect(model_, &CheckListModel::rowsInserted, this, &LinkManagerWindow::update_empty_hint);
+    connect(model_, &CheckListModel::rowsRemoved, this, &LinkManagerWindow::update_empty_hint);
+    update_empty_hint();
+
+    set_up_context_menu();
+}
+
+void LinkManagerWindow::update_empty_hint() {
+    empty_hint->setVisible(model_->row_count() == 0);
 }
 
 void LinkManagerWindow::set_tab_order() {
@@ -144,8 +186,10 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     rows.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Text& name = names[i];
-        rows.push_back(
-            {name, {format_integer(static_cast<std::int64_t>(i) + 1), name, data.read_entry(link_section(), name)}});
+        const std::optional<LinkCheckResult> result = parse_link_check(data.read_entry(link_check_section(), name));
+        rows.push_back({name,
+                        {format_integer(static_cast<std::int64_t>(i) + 1), name, data.read_entry(link_section(), name),
+                         checking_.contains(name) ? check_running_status() : check_status_text(result)}});
     }
     model_->set_rows(std::move(rows));
 }

@@ -1,15 +1,19 @@
 #pragma once
 
 // The link manager "添加可选链接": the stored combination links in a list with check boxes, two edit
-// boxes to add one, and the buttons that add and remove them. It announces every change of the stored
-// links (linksChanged), so that whoever shows them can show them again. Each control's object name is
-// the name the program has always given it (编辑框1, 超级列表框1, ...).
+// boxes to add one, and the buttons that add and remove them. The list's context menu checks links in
+// the background, imports and exports them and sorts them by their last check. It announces every
+// change of the stored links (linksChanged), so that whoever shows them can show them again. Each
+// control's object name is the name the program has always given it (编辑框1, 超级列表框1, ...).
 
 #include "text/text.h"
 #include "ui/kit/services.h"
 
 #include <QDialog>
 
+#include <set>
+
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +23,7 @@ namespace lorvane {
 
 class CheckListModel;
 class DataSnapshot;
+struct HttpResponse;
 
 class LinkManagerWindow : public QDialog {
     Q_OBJECT
@@ -51,6 +56,21 @@ public:
     void remove_ticked_links();
     void remove_all_links();
 
+    // The text pasted into the main window, which the checks combine with each link's address as the
+    // main window does; "https://www.iqiyi.com/" stands in while it is blank.
+    void set_pasted_text(const Text& pasted) { pasted_text_ = pasted; }
+
+    // "检测选中链接" and "检测全部链接": fetches each link's combined address in the background. A
+    // link still being checked is not checked again meanwhile. Each result goes into "链接检测" and
+    // the list's 状态 column when its answer arrives.
+    void check_selected_links();
+    void check_all_links();
+    // Links whose check has not answered yet.
+    int checks_running() const { return static_cast<int>(checking_.size()); }
+
+    // "按检测结果排序": live links by speed, then the unchecked ones, then the failed ones.
+    void sort_by_check_results();
+
     CheckListModel& list_model() const { return *model_; }
 
 signals:
@@ -67,8 +87,22 @@ private:
     // The listing follows the file after a change.
     void relist_links(const DataSnapshot& data);
 
+    void set_up_context_menu();
+    void check_links(const TextList& names);
+    void finish_check(const Text& name, const Text& address, const HttpResponse& answer);
+    // The 状态 cell of every row of this name.
+    void show_check_status(const Text& name, const Text& status);
+    // The hint over the empty list comes and goes with the rows.
+    void update_empty_hint();
+
     const Services services_;
     TextList link_names_;
+    Text pasted_text_;
+    // Names whose check has not answered yet.
+    std::set<Text> checking_;
+    // A result that could not be written is reported once the running checks have all answered, so
+    // that checking every link of a read-only file shows one box and not one per link.
+    bool check_unsaved_ = false;
 
     QLabel* const name_label;
     QLineEdit* const name_edit;
@@ -80,6 +114,12 @@ private:
     QPushButton* const remove_all_button;
     QTableView* const link_list;
     CheckListModel* const model_;
+    QLabel* const empty_hint;
+    QAction* const check_selected_action;
+    QAction* const check_all_action;
+    QAction* const import_action;
+    QAction* const export_action;
+    QAction* const sort_action;
 };
 
 } // namespace lorvane

@@ -1,9 +1,11 @@
 // Removing links: the ticked ones or all of them, each after a warning. Every row keeps the key it
 // was listed from, and the ticked keys go in one write, so a row can never stand for another link.
+// The check results of the links removed go in the same write.
 
 #include "ui/links/link_manager.h"
 
 #include "store/data_file.h"
+#include "store/link_check.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
 #include "ui/kit/check_list.h"
@@ -15,7 +17,7 @@ void LinkManagerWindow::remove_ticked_links() {
     if (!MessageBox::warning(gbk("该操作将删除所有勾选项,你确定这么做吗?"), gbk("删除选中项操作"))) {
         return;
     }
-    const RemovalResult result = services_.data.delete_entries(link_section(), model_->ticked_keys());
+    const RemovalResult result = delete_links(services_.data, model_->ticked_keys());
     if (result.written) {
         // A key the file cannot delete (the empty key of a line without "=") keeps its row.
         model_->remove_ticked_rows(result.removed);
@@ -30,7 +32,7 @@ void LinkManagerWindow::remove_all_links() {
     if (!MessageBox::warning(gbk("该操作将清空所有选项,你确定这么做吗?"), gbk("危险的清空操作"))) {
         return;
     }
-    if (services_.data.delete_section(link_section())) {
+    if (delete_all_links(services_.data)) {
         model_->clear();
     } else {
         report_save_failure();

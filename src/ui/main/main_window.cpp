@@ -2,6 +2,7 @@
 
 #include "ui/kit/app_icon.h"
 #include "ui/kit/look.h"
+#include "ui/kit/widget_text.h"
 #include "ui/main/marquee.h"
 #include "ui/main/selector_box.h"
 #include "ui/main/site_shortcuts.h"
@@ -196,6 +197,10 @@ void MainWindow::set_tab_order() {
     for (QPushButton* button : shortcut_buttons) {
         chain(button);
     }
+}
+
+Text MainWindow::pasted_address() const {
+    return from_qstring(address_edit->toPlainText());
 }
 
 } // namespace lorvane

@@ -54,6 +54,9 @@ public:
     // meanwhile.
     void combine_and_open();
 
+    // What 编辑框1 holds, as GBK text: the link checks combine it as a combine would.
+    Text pasted_address() const;
+
     // Openings whose title is still being fetched.
     int pending_openings() const { return static_cast<int>(pending_openings_.size()); }
 

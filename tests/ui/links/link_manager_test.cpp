@@ -350,10 +350,11 @@ void LinkManagerTest::build_givesListItsColumnsAndLook() {
     const QTableView& list = link_list(manager);
     QCOMPARE(list.model(), &manager.list_model());
     const QHeaderView& header = *list.horizontalHeader();
-    QCOMPARE(header.count(), 3);
-    const QStringList titles{u"序号"_s, u"名称"_s, u"地址"_s};
-    const QList<int> widths{50, 150, 239};
-    for (int column = 0; column < 3; ++column) {
+    // The three columns of the original list, and the check results at their right.
+    QCOMPARE(header.count(), 4);
+    const QStringList titles{u"序号"_s, u"名称"_s, u"地址"_s, u"状态"_s};
+    const QList<int> widths{50, 150, 239, 120};
+    for (int column = 0; column < 4; ++column) {
         QCOMPARE(list.model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
         QCOMPARE(header.sectionSize(column), widths[column]);
     }

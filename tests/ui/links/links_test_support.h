@@ -158,6 +158,7 @@ struct Windows {
     explicit Windows(const DataDir& dir) : Windows(dir.services()) {}
     explicit Windows(const Services& services) : main(services), manager(services, main) {
         QObject::connect(&manager, &LinkManagerWindow::linksChanged, &main, &MainWindow::refresh_link_selector);
+        manager.set_pasted_text(main.pasted_address());
     }
 
     MainWindow main;

@@ -1,0 +1,177 @@
+// Checking links: the list's context menu, the checks that fetch each link's combined address in the
+// background, their results in "链接检测" and the 状态 column, and the list sorted by those results.
+
+#include "ui/links/link_manager.h"
+
+#include "platform/http.h"
+#include "store/data_file.h"
+#include "store/link_check.h"
+#include "store/profile.h"
+#include "store/snapshot.h"
+#include "text/gbk.h"
+#include "ui/kit/check_list.h"
+#include "ui/links/check_status.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace lorvane {
+
+namespace {
+
+constexpr int status_column = 3;
+
+// Stands in for the pasted address while nothing is pasted: a video page every parse service knows.
+constexpr const char* default_check_page = "https://www.iqiyi.com/";
+
+// The address a check fetches for a link, as the main window would combine it with the pasted text.
+Text check_address(const Text& link_address, const Text& pasted) {
+    const std::string_view target = trim_blanks(pasted);
+    return link_address + (target.empty() ? Text(default_check_page) : Text(target));
+}
+
+// Alive: a 2xx answer with a body, arrived whole within the time-outs. The figure is the time the
+// whole answer took.
+LinkCheckResult judge(const HttpResponse& answer, const Text& checked_at) {
+    const auto failed = [&checked_at](Text reason) { return LinkCheckResult{-1, std::move(reason), checked_at}; };
+    if (answer.outcome == HttpOutcome::timed_out) {
+        return failed(gbk("超时"));
+    }
+    // Also a TLS failure or a connection broken part-way: the service could not be used.
+    if (answer.status == 0 || answer.outcome != HttpOutcome::completed) {
+        return failed(gbk("连接失败"));
+    }
+    constexpr long first_success = 200;
+    constexpr long last_success = 299;
+    if (answer.status < first_success || answer.status > last_success) {
+        return failed("HTTP " + format_integer(answer.status));
+    }
+    if (answer.body.value.empty()) {
+        return failed(gbk("空响应"));
+    }
+    return LinkCheckResult{answer.elapsed_ms, gbk("正常"), checked_at};
+}
+
+} // namespace
+
+Text check_running_status() {
+    return gbk("检测中...");
+}
+
+Text check_status_text(const std::optional<LinkCheckResult>& result) {
+    if (!result) {
+        return {};
+    }
+    if (result->alive()) {
+        return gbk("正常 ") + format_integer(result->milliseconds) + gbk("毫秒");
+    }
+    return gbk("失败 ") + result->reason;
+}
+
+void LinkManagerWindow::set_up_context_menu() {
+    const auto set_up = [this](QAction* action, const QString& text, void (LinkManagerWindow::*handler)()) {
+        action->setText(text);
+        if (handler != nullptr) {
+            connect(action, &QAction::triggered, this, handler);
+        }
+        link_list->addAction(action);
+    };
+    const auto separator = [this] {
+        auto* line = new QAction(link_list);
+        line->setSeparator(true);
+        link_list->addAction(line);
+    };
+    set_up(check_selected_action, u"检测选中链接"_s, &LinkManagerWindow::check_selected_links);
+    set_up(check_all_action, u"检测全部链接"_s, &LinkManagerWindow::check_all_links);
+    separator();
+    set_up(import_action, u"导入链接..."_s, nullptr);
+    set_up(export_action, u"导出链接..."_s, nullptr);
+    separator();
+    set_up(sort_action, u"按检测结果排序"_s, &LinkManagerWindow::sort_by_check_results);
+    link_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void LinkManagerWindow::check_selected_links() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : link_list->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    TextList names;
+    for (const int row : rows) {
+        names.push_back(model_->key(row));
+    }
+    check_links(names);
+}
+
+void LinkManagerWindow::check_all_links() {
+    TextList names;
+    for (int row = 0; row < model_->row_count(); ++row) {
+        names.push_back(model_->key(row));
+    }
+    check_links(names);
+}
+
+void LinkManagerWindow::check_links(const TextList& names) {
+    const DataSnapshot data = DataSnapshot::load(services_.data);
+    for (const Text& name : names) {
+        // A line without "=" names no link: there is nothing to fetch and no name to keep a result under.
+        if (trim_blanks(name).empty() || checking_.contains(name)) {
+            continue;
+        }
+        const Text address = data.read_entry(link_section(), name);
+        checking_.insert(name);
+        show_check_status(name, check_running_status());
+        // A fetcher may answer before it returns: everything the answer needs is in place by now.
+        services_.fetch(check_address(address, pasted_text_), *this,
+                        [this, name, address](const HttpResponse& answer) { finish_check(name, address, answer); });
+    }
+}
+
+void LinkManagerWindow::finish_check(const Text& name, const Text& address, const HttpResponse& answer) {
+    checking_.erase(name);
+    const LinkCheckResult result = judge(answer, format_timestamp(services_.clock()));
+    switch (store_link_check(services_.data, name, address, result)) {
+    case CheckStored::written:
+        show_check_status(name, check_status_text(result));
+        break;
+    case CheckStored::dropped:
+        // The link was removed or given another address meanwhile: its row shows what the file holds.
+        show_check_status(name,
+                          check_status_text(parse_link_check(services_.data.read_entry(link_check_section(), name))));
+        break;
+    case CheckStored::failed:
+        show_check_status(name, check_status_text(result));
+        check_unsaved_ = true;
+        break;
+    }
+    if (check_unsaved_ && checking_.empty()) {
+        check_unsaved_ = false;
+        report_save_failure();
+    }
+}
+
+void LinkManagerWindow::show_check_status(const Text& name, const Text& status) {
+    for (int row = 0; row < model_->row_count(); ++row) {
+        if (profile::same_name(model_->key(row), name)) {
+            model_->set_cell(row, status_column, status);
+        }
+    }
+}
+
+void LinkManagerWindow::sort_by_check_results() {
+    if (!sort_links_by_check(services_.data)) {
+        report_save_failure();
+    }
+    const DataSnapshot data = DataSnapshot::load(services_.data);
+    relist_links(data);
+    fill_link_list(data);
+    emit linksChanged();
+}
+
+} // namespace lorvane
