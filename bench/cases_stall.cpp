@@ -3,8 +3,10 @@
 // never answers, and during a combine whose page answers after five seconds.
 
 #include "cases.h"
+#include "data_files.h"
 #include "measure.h"
 
+#include "store/data_file.h"
 #include "ui/kit/background_fetcher.h"
 #include "ui/kit/services.h"
 #include "ui/kit/widget_text.h"
@@ -196,9 +198,12 @@ double stall_during_combine(const ProgramFolder& folder) {
     run_until([&] { return fetcher.pending() == 0; }, combine_patience_ms);
 
     const TickGaps gaps;
-    QTimer::singleShot(0, [&] { main.combine_and_open(); });
-    run_until([&] { return main.pending_openings() == 0 && fetcher.pending() == 0; }, tick_ms * 2);
-    run_until([&] { return main.pending_openings() == 0; }, combine_patience_ms);
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        main.combine_and_open();
+        clicked = true;
+    });
+    run_until([&] { return clicked && main.pending_openings() == 0; }, combine_patience_ms);
     const double longest = gaps.longest_ms();
     const Text title = folder.data().read_entry(history_section(), format_timestamp(after_generated_history()));
     if (!title.starts_with("slow page|")) {

@@ -72,7 +72,11 @@ Text writable_value(std::string_view value) {
 } // namespace
 
 bool same_name(std::string_view a, std::string_view b) {
-    return fold(trim_blanks(a)) == fold(trim_blanks(b));
+    return name_form(a) == name_form(b);
+}
+
+std::string name_form(std::string_view name) {
+    return fold(trim_blanks(name));
 }
 
 bool is_valid_key(std::string_view key) {

@@ -33,6 +33,8 @@ namespace lorvane::profile {
 // True when the two names are the same name to the file: trimmed of bytes 1 to 32 and compared without
 // regard to ASCII case, as keys and sections are found.
 bool same_name(std::string_view a, std::string_view b);
+// The form same_name compares: equal forms, same name. For sets of names.
+std::string name_form(std::string_view name);
 
 // False for a key the file cannot hold: empty after trimming, containing "=", CR, LF, a zero byte or
 // Ctrl+Z (0x1A, which ends the raw text the key listing reads), beginning with "[", or ending in a

@@ -119,6 +119,22 @@ bool is_gbk_pair(std::string_view s) {
 
 } // namespace
 
+bool is_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8_sequence_length(bytes.substr(i));
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 Text utf8_to_gbk(std::string_view utf8) {
     thread_local Converter converter(gbk_charset, utf8_charset);
     return converter.convert(utf8, [](std::string_view rest, std::string& out) {

@@ -16,6 +16,10 @@ Text utf8_to_gbk(std::string_view utf8);
 // GBK to UTF-8. Bytes that are not valid GBK become U+FFFD.
 std::string gbk_to_utf8(std::string_view gbk);
 
+// True when `bytes` are well-formed UTF-8 throughout: no overlong forms, surrogates, values above
+// U+10FFFF or cut sequences. Empty and pure ASCII text is UTF-8.
+bool is_utf8(std::string_view bytes);
+
 // Shorthand for constant texts written in this UTF-8 source: gbk("可选组合链接").
 inline Text gbk(std::string_view utf8) {
     return utf8_to_gbk(utf8);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <random>
@@ -103,6 +104,42 @@ TEST(GbkConversion, arbitraryBytesEndAndGiveValidOutput) {
         EXPECT_FALSE(gbk_of_random.empty());
         EXPECT_LE(gbk_of_random.size(), bytes.size());
     }
+}
+
+TEST(Utf8Check, acceptsWellFormedUtf8Only) {
+    for (const std::string& good : {std::string(), std::string("abc"), std::string("a\0b", 3), std::string("中文€"),
+                                    std::string("\xEF\xBB\xBF"), std::string("\xF4\x8F\xBF\xBF")}) {
+        EXPECT_TRUE(is_utf8(good)) << testing::PrintToString(hex(good));
+    }
+    for (const std::string& bad : {
+             std::string("\xD6\xD0\xCE\xC4"), // 中文 in GBK
+             std::string("a\xE4\xB8"),        // cut at the end
+             std::string("\xC0\x80"),         // overlong
+             std::string("\xED\xA0\x80"),     // a surrogate
+             std::string("\xF4\x90\x80\x80"), // above U+10FFFF
+             std::string("\x80"),             // a lone continuation byte
+         }) {
+        EXPECT_FALSE(is_utf8(bad)) << testing::PrintToString(hex(bad));
+    }
+}
+
+TEST(Utf8Check, agreesWithGlibcOnShortSequencesOfBoundaryBytes) {
+    const unsigned char boundary[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                      0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(boundary) - 1);
+    std::uniform_int_distribution<std::size_t> length(1, 6);
+    int valid_non_ascii = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string s(length(gen), '\0');
+        for (char& c : s) {
+            c = static_cast<char>(boundary[pick(gen)]);
+        }
+        ASSERT_EQ(is_utf8(s), is_valid_utf8(s)) << testing::PrintToString(hex(s));
+        const bool non_ascii = std::any_of(s.begin(), s.end(), [](char c) { return (c & 0x80) != 0; });
+        valid_non_ascii += is_utf8(s) && non_ascii ? 1 : 0;
+    }
+    EXPECT_GT(valid_non_ascii, 100) << "the sample must hold well-formed sequences of two to four bytes";
 }
 
 TEST(GbkConversion, largeTextRoundTrips) {

@@ -62,6 +62,10 @@ void set_up_dialog_frame(QDialog& dialog, QSize client_size, Qt::WindowFlags but
     dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | buttons);
 }
 
+QString first_start_hint() {
+    return u"请先点击“默认链接设置”添加或导入链接"_s;
+}
+
 void place_label(QLabel& label, QStringView name, QRect place, QStringView caption) {
     label.setObjectName(name.toString());
     label.setGeometry(place);

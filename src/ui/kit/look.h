@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QSize>
+#include <QString>
 #include <QStringView>
 #include <Qt>
 
@@ -31,6 +32,9 @@ void set_up_fixed_window(QWidget& window, QSize client_size);
 // it above the owner and gives it no taskbar button. `buttons` are the frame's title-bar hints (the
 // minimise and close boxes, the system menu) on top of the title bar itself.
 void set_up_dialog_frame(QDialog& dialog, QSize client_size, Qt::WindowFlags buttons);
+
+// The grey hint of an empty link selector and an empty link list, before any link is stored.
+QString first_start_hint();
 
 // Left aligned, single line, vertically centred.
 void place_label(QLabel& label, QStringView name, QRect place, QStringView caption);

@@ -9,6 +9,7 @@
 #include "text/gbk.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/widget_text.h"
+#include "web/address.h"
 #include "web/web.h"
 
 #include <QCloseEvent>
@@ -24,8 +25,9 @@ void MainWindow::combine_and_open() {
     fill_link_selector(data);
     restore_link_selection(data);
     const Text name = chosen_link_name();
-    // Exactly what the edit box holds, line breaks (LF) included; nothing is trimmed.
-    const Text target = from_qstring(address_edit->toPlainText());
+    // The address the pasted text stands for: trimmed, or cut out of share text; the edit box keeps
+    // what the user pasted.
+    const Text target = address_in_pasted_text(from_qstring(address_edit->toPlainText()));
     if (name.empty() || target.empty()) {
         MessageBox::information(gbk("没有可供组合的链接!"));
         return;
@@ -33,7 +35,7 @@ void MainWindow::combine_and_open() {
     const Text prefix = data.read_entry(link_section(), name);
     // Only a web address goes to the browser: a link stored without its scheme (by an old version, or
     // by hand) would make the desktop open a local file or a program.
-    const Text combined = prefix + target;
+    const Text combined = combine_address(prefix, target);
     if (!combined.starts_with("http://") && !combined.starts_with("https://")) {
         MessageBox::information(gbk("组合后的地址不是以http://或https://开头的网址,请检查组合链接!"));
         return;

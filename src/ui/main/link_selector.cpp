@@ -5,10 +5,12 @@
 
 #include "store/data_file.h"
 #include "store/snapshot.h"
+#include "ui/kit/look.h"
 #include "ui/kit/widget_text.h"
 
 #include <QByteArray>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringList>
 
@@ -19,6 +21,7 @@ namespace lorvane {
 namespace {
 
 constexpr int stored_name_role = Qt::UserRole;
+constexpr int hint_pixel_size = 9;
 
 } // namespace
 
@@ -29,6 +32,7 @@ void MainWindow::prepare_main_window() {
         fill_link_selector(data);
     }
     restore_link_selection(data);
+    show_first_start_hint();
     show_announcement();
 }
 
@@ -57,6 +61,21 @@ void MainWindow::fill_link_selector(const DataSnapshot& data) {
     }
     // Filling an empty box makes the toolkit select the first item; the selector starts with none.
     link_selector->setCurrentIndex(-1);
+    show_first_start_hint();
+}
+
+void MainWindow::show_first_start_hint() {
+    // A grey hint in the empty field, never a value: it shows only while no link is stored. At the
+    // program's 12 pixels the hint is wider than the field, so the field's font is 9 pixels while it
+    // shows.
+    QLineEdit& field = *link_selector->lineEdit();
+    const bool without_links = link_selector->count() == 0;
+    field.setPlaceholderText(without_links ? first_start_hint() : QString());
+    QFont font = link_selector->font();
+    if (without_links) {
+        font.setPixelSize(hint_pixel_size);
+    }
+    field.setFont(font);
 }
 
 void MainWindow::restore_link_selection(const DataSnapshot& data) {

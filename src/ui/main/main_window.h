@@ -92,6 +92,7 @@ private:
     // Records the opening `id` with `title`, unless it was recorded already.
     void finish_opening(std::uint64_t id, const Text& title);
     void show_marquee_text(const Text& announcement);
+    void show_first_start_hint();
 
     // The stored name of the selector's current item, byte for byte; empty when none is selected.
     Text chosen_link_name() const;

@@ -189,8 +189,16 @@ void CombineAndOpenTest::combineAndOpen_fileAndPastedText_openRecordAndTellAsExp
     const Text refused = refusing_->http("/video");
     row("failed fetch: empty title", links + stored_second, refused, {"https://parse.example/play?v=" + bytes(refused)},
         {key + '|' + bytes(refused)}, {});
-    row("blanks around the pasted text stay", links + stored_second, " " + refused + " ",
-        {"https://parse.example/play?v= " + bytes(refused) + ' '}, {key + "| " + bytes(refused)}, {});
+    row("blanks and line breaks around the pasted text go", links + stored_second, " \n" + refused + " \n",
+        {"https://parse.example/play?v=" + bytes(refused)}, {key + '|' + bytes(refused)}, {});
+    // Share text copied from a video app: its address is opened, fetched and recorded.
+    row("share text: its address", links + stored_second,
+        gbk("【腾讯视频】《山海情》第1集 ") + refused + gbk(" 复制这段话打开"),
+        {"https://parse.example/play?v=" + bytes(refused)}, {key + '|' + bytes(refused)}, {});
+    row("a link with {url_encoded} takes the address encoded in its middle",
+        gbk("[可选组合链接]\r\n模板=https://jx.example/?v={url_encoded}&hd=1\r\n"), refused + "?b=1",
+        {"https://jx.example/?v=" + bytes(refused + "?b=1").toPercentEncoding() + "&hd=1"},
+        {key + '|' + bytes(refused) + "?b=1"}, {});
     row("\"|\" in the address: opened as it is, stored as %7C", links + stored_second, refused + "?a=1|2|3",
         {"https://parse.example/play?v=" + bytes(refused) + "?a=1|2|3"}, {key + '|' + bytes(refused) + "?a=1%7C2%7C3"},
         {});

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -125,6 +126,8 @@ private slots:
     void window_asMade_hasFixedFrameAndCaption();
     void toolbar_asMade_liesAboveLabelAndAsksForTheHistory();
     void captions_atProgramFont_fitTheirControls();
+    void selectorHint_withoutLinks_showsGreyHintThatFits();
+    void selectorHint_onceALinkExists_vanishes();
 };
 
 void MainWindowTest::firstStart_withoutDataFolder_createsFolderAndLeavesSelectorEmpty() {
@@ -518,6 +521,37 @@ void MainWindowTest::captions_atProgramFont_fitTheirControls() {
         QVERIFY2(needed.width() <= button->width() && needed.height() <= button->height(),
                  qPrintable(button->objectName()));
     }
+}
+
+void MainWindowTest::selectorHint_withoutLinks_showsGreyHintThatFits() {
+    lorvane::test::DataDir dir;
+    MainWindow window(dir.services());
+    QVERIFY(show_and_activate(window));
+    QLineEdit* field = link_selector(window).lineEdit();
+    QCOMPARE(field->placeholderText(), u"请先点击“默认链接设置”添加或导入链接"_s);
+    // A hint, never a value.
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(link_selector(window).count(), 0);
+    const QFontMetrics metrics(field->font());
+    QVERIFY2(metrics.horizontalAdvance(field->placeholderText()) <= field->contentsRect().width(),
+             qPrintable(QString::number(metrics.horizontalAdvance(field->placeholderText())) + u" > "_s +
+                        QString::number(field->contentsRect().width())));
+}
+
+void MainWindowTest::selectorHint_onceALinkExists_vanishes() {
+    lorvane::test::DataDir dir;
+    MainWindow window(dir.services());
+    QVERIFY(!link_selector(window).lineEdit()->placeholderText().isEmpty());
+    QVERIFY(dir.write_data_file(links_file(1, "0")));
+    window.refresh_link_selector();
+    QCOMPARE(link_selector(window).lineEdit()->placeholderText(), QString());
+
+    // A file with links from the start has no hint either, also with nothing selected.
+    lorvane::test::DataDir linked;
+    QVERIFY(linked.write_data_file(links_file(2, "-1")));
+    const MainWindow started(linked.services());
+    QCOMPARE(link_selector(started).currentIndex(), -1);
+    QCOMPARE(link_selector(started).lineEdit()->placeholderText(), QString());
 }
 
 QTEST_MAIN(MainWindowTest)

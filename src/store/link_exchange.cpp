@@ -1,0 +1,290 @@
+// Import and export of link lists. Files are read as UTF-8 throughout: a GBK file is turned into
+// UTF-8 first, so that every ASCII byte met while cutting lines is a character of its own (in GBK,
+// the second byte of a character can be "h", "|" or "="). What is found goes back to GBK at the end.
+
+#include "store/link_exchange.h"
+
+#include "store/data_file.h"
+#include "store/profile.h"
+#include "text/gbk.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QLatin1StringView>
+#include <QString>
+
+#include <optional>
+#include <unordered_set>
+
+namespace lorvane {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+constexpr std::string_view separators = ",=|\t";
+constexpr std::string_view schemes[] = {"http://", "https://"};
+// The value buffer entries are read back with, terminating zero included (see DataFile::read_entry).
+constexpr std::size_t longest_address = 10239;
+
+const QLatin1StringView name_field("name");
+const QLatin1StringView url_field("url");
+const QLatin1StringView parses_field("parses");
+
+bool is_separator(char c) {
+    return separators.find(c) != std::string_view::npos;
+}
+
+bool starts_with_scheme(std::string_view text) {
+    return text.starts_with(schemes[0]) || text.starts_with(schemes[1]);
+}
+
+// Offset of the first "http://" or "https://", or npos.
+std::size_t find_address(std::string_view line) {
+    return std::min(line.find(schemes[0]), line.find(schemes[1]));
+}
+
+// The file's bytes as UTF-8, without a byte order mark.
+std::string as_utf8(std::string_view bytes) {
+    if (bytes.starts_with(byte_order_mark)) {
+        return std::string(bytes.substr(byte_order_mark.size()));
+    }
+    return is_utf8(bytes) ? std::string(bytes) : gbk_to_utf8(bytes);
+}
+
+CombinationLink link_of(std::string_view utf8_name, std::string_view utf8_address) {
+    return CombinationLink{Text(trim_blanks(utf8_to_gbk(utf8_name))), Text(trim_blanks(utf8_to_gbk(utf8_address)))};
+}
+
+// The host of an address: between "://" and the next "/", "?", "#" or ":".
+std::string_view host_of(std::string_view address) {
+    std::string_view rest = address.substr(address.find("://") + 3);
+    return rest.substr(0, rest.find_first_of("/?#:"));
+}
+
+// A link whose name stands in double quotes at the start of the line, or nothing when the line is
+// not of that form: no closing quote, or the closing quote followed by something other than a
+// separator, a blank or the address, or nothing after it.
+std::optional<CombinationLink> quoted_link(std::string_view line) {
+    if (!line.starts_with('"')) {
+        return std::nullopt;
+    }
+    std::string name;
+    std::size_t i = 1;
+    for (;; ++i) {
+        if (i >= line.size()) {
+            return std::nullopt;
+        }
+        if (line[i] != '"') {
+            name.push_back(line[i]);
+        } else if (i + 1 < line.size() && line[i + 1] == '"') {
+            name.push_back('"');
+            ++i;
+        } else {
+            break;
+        }
+    }
+    std::string_view rest = line.substr(i + 1);
+    const bool ends_name = !rest.empty() && (is_separator(rest[0]) || static_cast<unsigned char>(rest[0]) <= ' ' ||
+                                             starts_with_scheme(rest));
+    if (!ends_name) {
+        return std::nullopt;
+    }
+    rest = trim_leading_blanks(rest);
+    if (!rest.empty() && is_separator(rest[0])) {
+        rest = trim_leading_blanks(rest.substr(1));
+    }
+    if (rest.empty()) {
+        return std::nullopt;
+    }
+    return link_of(name, rest);
+}
+
+// One line that is neither blank nor a comment, already trimmed; nothing when it holds no link.
+std::optional<CombinationLink> line_link(std::string_view line) {
+    if (std::optional<CombinationLink> quoted = quoted_link(line)) {
+        return quoted;
+    }
+    const std::size_t at = find_address(line);
+    if (at != std::string_view::npos) {
+        const std::string_view address = line.substr(at);
+        std::string_view name = trim_blanks(line.substr(0, at));
+        if (!name.empty() && is_separator(name.back())) {
+            name = trim_blanks(name.substr(0, name.size() - 1));
+        }
+        return link_of(name.empty() ? host_of(address) : name, address);
+    }
+    // No web address: a name and an address without a scheme, which plan_import refuses but counts.
+    const std::size_t separator = line.find_first_of(separators);
+    if (separator == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view name = trim_blanks(line.substr(0, separator));
+    const std::string_view address = trim_blanks(line.substr(separator + 1));
+    if (name.empty() || address.empty()) {
+        return std::nullopt;
+    }
+    return link_of(name, address);
+}
+
+ParsedLinks parse_text(std::string_view text) {
+    ParsedLinks parsed;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const std::string_view line = trim_blanks(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (line.empty() || line.starts_with('#')) {
+            continue;
+        }
+        if (std::optional<CombinationLink> link = line_link(line)) {
+            parsed.links.push_back(std::move(*link));
+        } else {
+            ++parsed.unreadable;
+        }
+    }
+    return parsed;
+}
+
+std::string utf8_of(const QJsonValue& value) {
+    return value.toString().toUtf8().toStdString();
+}
+
+void read_json_links(const QJsonArray& array, ParsedLinks& parsed) {
+    for (const QJsonValue& element : array) {
+        const QJsonObject object = element.toObject(); // empty for anything that is no object
+        const QJsonValue name = object.value(name_field);
+        const QJsonValue url = object.value(url_field);
+        if (name.isString() && url.isString()) {
+            parsed.links.push_back(link_of(utf8_of(name), utf8_of(url)));
+        } else {
+            ++parsed.unreadable;
+        }
+    }
+}
+
+// Nothing when the text is not JSON.
+std::optional<ParsedLinks> parse_json(std::string_view utf8) {
+    const std::string_view start = trim_leading_blanks(utf8);
+    if (!start.starts_with('[') && !start.starts_with('{')) {
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())), &error);
+    if (error.error != QJsonParseError::NoError) {
+        return std::nullopt;
+    }
+    ParsedLinks parsed;
+    if (document.isArray()) {
+        read_json_links(document.array(), parsed);
+    } else if (const QJsonValue parses = document.object().value(parses_field); parses.isArray()) {
+        read_json_links(parses.toArray(), parsed);
+    } else {
+        parsed.unreadable = 1; // an object of some other kind: the whole file is one entry we cannot read
+    }
+    return parsed;
+}
+
+bool is_storable_address(std::string_view address) {
+    constexpr std::string_view unwritable{"\r\n\0\x1A", 4};
+    return starts_with_scheme(address) && address.find_first_of(unwritable) == std::string_view::npos &&
+           address.size() <= longest_address && !last_character_cut(address);
+}
+
+// The name as the text export writes it: in quotes when the plain form would be read back as a
+// comment, as a quoted name, or cut at an address inside the name.
+std::string text_name(std::string_view utf8_name) {
+    const bool plain =
+        !utf8_name.starts_with('#') && !utf8_name.starts_with('"') && find_address(utf8_name) == std::string_view::npos;
+    if (plain) {
+        return std::string(utf8_name);
+    }
+    std::string quoted = "\"";
+    for (const char c : utf8_name) {
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return quoted + '"';
+}
+
+QString qstring_of(std::string_view gbk_text) {
+    const std::string utf8 = gbk_to_utf8(gbk_text);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace
+
+ParsedLinks parse_link_file(std::string_view bytes) {
+    const std::string utf8 = as_utf8(bytes);
+    if (std::optional<ParsedLinks> json = parse_json(utf8)) {
+        return std::move(*json);
+    }
+    return parse_text(utf8);
+}
+
+ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationLink>& stored) {
+    std::unordered_set<std::string> taken_names;
+    std::unordered_set<Text> taken_addresses;
+    for (const CombinationLink& link : stored) {
+        taken_names.insert(profile::name_form(link.name));
+        taken_addresses.emplace(trim_blanks(link.address));
+    }
+    ImportPlan plan;
+    plan.skipped = parsed.unreadable;
+    for (const CombinationLink& link : parsed.links) {
+        const Text name(trim_blanks(link.name));
+        const Text address(trim_blanks(link.address));
+        if (!profile::is_valid_key(name) || !is_storable_address(address) || taken_addresses.contains(address)) {
+            ++plan.skipped;
+            continue;
+        }
+        Text unique = name;
+        for (int n = 2; taken_names.contains(profile::name_form(unique)); ++n) {
+            unique = name + " (" + format_integer(n) + ")";
+        }
+        taken_names.insert(profile::name_form(unique));
+        taken_addresses.insert(address);
+        plan.added.push_back(CombinationLink{std::move(unique), address});
+    }
+    return plan;
+}
+
+std::string export_links_json(const std::vector<CombinationLink>& links) {
+    QJsonArray array;
+    for (const CombinationLink& link : links) {
+        QJsonObject object;
+        object.insert(name_field, qstring_of(trim_blanks(link.name)));
+        object.insert(url_field, qstring_of(link.address));
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
+}
+
+std::string export_links_text(const std::vector<CombinationLink>& links) {
+    std::string text;
+    for (const CombinationLink& link : links) {
+        text += text_name(gbk_to_utf8(trim_blanks(link.name))) + "," + gbk_to_utf8(link.address) + "\n";
+    }
+    return text;
+}
+
+bool store_links(const DataFile& file, const std::vector<CombinationLink>& links) {
+    if (links.empty()) {
+        return true;
+    }
+    bool refused = false;
+    const bool written = file.change([&](profile::Document& document) {
+        for (const CombinationLink& link : links) {
+            if (!document.set_value(link_section(), link.name, link.address)) {
+                refused = true;
+                return false; // nothing is written
+            }
+        }
+        return true;
+    });
+    return written && !refused;
+}
+
+} // namespace lorvane

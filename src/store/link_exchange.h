@@ -1,0 +1,80 @@
+#pragma once
+
+// Link lists traded as files: reading an import file, deciding which of its links go in and under
+// what names, writing the export formats, and storing the imported links in one write.
+//
+// Import files come in two forms, told apart by their content, not their name:
+// - JSON, when the first byte that is no blank is "[" or "{" and the whole file parses as JSON: an
+//   array of objects with the strings "name" and "url", or an object whose "parses" array holds
+//   such objects. An element that is no such object is unreadable; so is a whole document of
+//   neither form (counted once). A file that starts like JSON but does not parse is read as text.
+// - Text, one link per line (a line ends at CR, LF or CR LF):
+//     名称,地址   名称=地址   名称|地址   名称<Tab>地址   地址
+//   Blank lines and lines whose first byte that is no blank is "#" are skipped and not counted.
+//   The address begins at the line's first "http://" or "https://" (in lower case, the only case
+//   the program takes as a web address) and runs to the end of the line, so "=", "," and "|" in its
+//   query string stay in it. The name is what stands before it, without blanks and one separator
+//   ("," "=" "|" or Tab) at its end; an empty name (a bare address) is the address's host: between
+//   "://" and the next "/", "?", "#" or ":".
+//   A line without such an address is split at its first separator: "名称,www.x.com" is a link with
+//   an address plan_import refuses. A line without either, or with nothing on one side of its
+//   separator, is unreadable.
+//   A name may be written in double quotes, a quote in it doubled: "a,http://b",https://x. The
+//   quotes count when the line begins with one and the closing quote is followed by a separator, a
+//   blank or the address; the address is then the whole rest of the line. The export writes a name
+//   in quotes only when the plain form would not read back: a name beginning with "#" or a quote,
+//   or holding "http://" or "https://".
+//
+// Encoding: a file that begins with the UTF-8 byte order mark is UTF-8, and so is any other file
+// that is well-formed UTF-8 throughout; anything else is GBK. Names and addresses come out as the
+// program's GBK text, trimmed of blanks at both ends; a character GBK lacks becomes "?".
+
+#include "store/records.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lorvane {
+
+class DataFile;
+
+// What an import file holds: the links it names (GBK), in file order, and how many of its entries
+// could not be read as a link at all.
+struct ParsedLinks {
+    std::vector<CombinationLink> links;
+    int unreadable = 0;
+};
+
+ParsedLinks parse_link_file(std::string_view bytes);
+
+struct ImportPlan {
+    std::vector<CombinationLink> added; // in file order, names made unique
+    int skipped = 0;                    // duplicates, invalid ones and the unreadable entries
+};
+
+// Applies the import rules against the links stored now, in file order:
+// - invalid, skipped: a name the file cannot hold as a key (profile::is_valid_key), or an address
+//   that does not begin with "http://" or "https://", holds CR, LF, a zero byte or Ctrl+Z, ends in
+//   a cut two-byte character, or is longer than the 10239 bytes an entry is read back with;
+// - duplicate, skipped: an address that is stored already or was added earlier by this import,
+//   compared byte for byte;
+// - a name that is taken, by a stored link or one added before it (profile::same_name: trimmed,
+//   ASCII case ignored), gets " (2)", " (3)", ..., the first that is free.
+// Names go in trimmed of blanks, as the file reads its keys.
+ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationLink>& stored);
+
+// The export formats, both UTF-8 without a byte order mark: a JSON array of {"name", "url"},
+// indented; and text lines "名称,地址" each ended by "\n", a name quoted where it must be (see
+// above). Names are written trimmed. Exporting links with distinct names and addresses and then
+// importing them into an empty list gives the same links in the same order.
+std::string export_links_json(const std::vector<CombinationLink>& links);
+std::string export_links_text(const std::vector<CombinationLink>& links);
+
+// Stores `links` at the end of "可选组合链接" in one atomic write, or nothing at all when one of the
+// names is refused as a key. A name the section holds already has its value replaced in place, so
+// the links are meant to come from plan_import. True when the file holds the links afterwards (an
+// empty list needs no write and gives true).
+bool store_links(const DataFile& file, const std::vector<CombinationLink>& links);
+
+} // namespace lorvane

@@ -1,0 +1,453 @@
+#include "store/link_exchange.h"
+
+#include "store/data_file.h"
+#include "store/data_folder.h"
+#include "store/profile.h"
+#include "store/section_keys.h"
+#include "text/gbk.h"
+#include "text/hex_print.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace lorvane {
+
+// Links compare byte for byte; a failure shows them as UTF-8 and the bytes in hex.
+bool operator==(const CombinationLink& a, const CombinationLink& b) {
+    return a.name == b.name && a.address == b.address;
+}
+void PrintTo(const CombinationLink& link, std::ostream* os) {
+    *os << "{" << testing::PrintToString(test::hex(link.name)) << ", "
+        << testing::PrintToString(test::hex(link.address)) << "}";
+}
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Utf8Link {
+    std::string_view name;
+    std::string_view address;
+};
+
+// The links as the program holds them: GBK.
+std::vector<CombinationLink> links(std::initializer_list<Utf8Link> utf8) {
+    std::vector<CombinationLink> out;
+    for (const Utf8Link& link : utf8) {
+        out.push_back({gbk(link.name), gbk(link.address)});
+    }
+    return out;
+}
+
+// ---- Text lines ----------------------------------------------------------------------------------
+
+struct LineRow {
+    const char* label;
+    std::string file; // UTF-8
+    std::vector<CombinationLink> expected;
+    int unreadable;
+};
+void PrintTo(const LineRow& row, std::ostream* os) {
+    *os << row.label;
+}
+
+class TextFile : public testing::TestWithParam<LineRow> {};
+
+TEST_P(TextFile, readsItsLinksInFileOrder) {
+    const ParsedLinks parsed = parse_link_file(GetParam().file);
+    EXPECT_EQ(parsed.links, GetParam().expected);
+    EXPECT_EQ(parsed.unreadable, GetParam().unreadable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TextFile,
+    testing::Values(
+        // Each separator, and the same separators inside the address's query string.
+        LineRow{"comma", "名称,https://a.example/?url=", links({{"名称", "https://a.example/?url="}}), 0},
+        LineRow{"equals", "解析=https://jx.example/?url=", links({{"解析", "https://jx.example/?url="}}), 0},
+        LineRow{"bar", "名称|https://a.example/?x=1|2", links({{"名称", "https://a.example/?x=1|2"}}), 0},
+        LineRow{"tab", "名称\thttp://a.example/?v=", links({{"名称", "http://a.example/?v="}}), 0},
+        LineRow{"commaInAddress", "a,https://x.example/?a=1,2", links({{"a", "https://x.example/?a=1,2"}}), 0},
+        LineRow{"addressInQuery", "a=https://x.example/?url=https://y.example/",
+                links({{"a", "https://x.example/?url=https://y.example/"}}), 0},
+        // The name keeps every separator but the last; blanks around both go.
+        LineRow{"commaInName", "a,b,https://x.example/", links({{"a,b", "https://x.example/"}}), 0},
+        LineRow{"doubleSeparator", "a==https://x.example/", links({{"a=", "https://x.example/"}}), 0},
+        LineRow{"blanks", "  名称 ,\t https://x.example/  ", links({{"名称", "https://x.example/"}}), 0},
+        LineRow{"blankAsSeparator", "名称 https://x.example/", links({{"名称", "https://x.example/"}}), 0},
+        LineRow{"addressRunsToTheEnd", "名称,https://x.example/ 备注", links({{"名称", "https://x.example/ 备注"}}), 0},
+        // A bare address is named after its host.
+        LineRow{"bareAddress", "https://v.qq.com/x/cover/abc.html",
+                links({{"v.qq.com", "https://v.qq.com/x/cover/abc.html"}}), 0},
+        LineRow{"bareWithPort", "http://127.0.0.1:8080/p", links({{"127.0.0.1", "http://127.0.0.1:8080/p"}}), 0},
+        LineRow{"bareWithQuery", "https://h.example?u=", links({{"h.example", "https://h.example?u="}}), 0},
+        LineRow{"bareWithFragment", "https://h.example#top", links({{"h.example", "https://h.example#top"}}), 0},
+        LineRow{"bareHostOnly", "https://h.example", links({{"h.example", "https://h.example"}}), 0},
+        LineRow{"separatorOnly", ",https://h.example/", links({{"h.example", "https://h.example/"}}), 0},
+        LineRow{"emptyHost", "http:///p", links({{"", "http:///p"}}), 0},
+        // A name and an address without (lower-case) scheme is a link, refused later as invalid.
+        LineRow{"noScheme", "名称,www.x.com", links({{"名称", "www.x.com"}}), 0},
+        LineRow{"upperCaseScheme", "名称=HTTP://X.COM/?a=b", links({{"名称", "HTTP://X.COM/?a=b"}}), 0},
+        LineRow{"otherScheme", "名称|ftp://x.com", links({{"名称", "ftp://x.com"}}), 0},
+        // Lines that name no link.
+        LineRow{"nameOnly", "名称", links({}), 1}, LineRow{"emptyAddress", "名称, ", links({}), 1},
+        LineRow{"emptyName", " =www.x.com", links({}), 1}, LineRow{"bareWithoutScheme", "www.x.com", links({}), 1},
+        // Comments and blank lines are passed over without a count.
+        LineRow{"comments", "# 链接,https://a.example/\n   #x\n\n \t \nb,https://b.example/",
+                links({{"b", "https://b.example/"}}), 0},
+        LineRow{"hashInsideName", "a#1,https://a.example/", links({{"a#1", "https://a.example/"}}), 0},
+        // Line ends of every kind, and an unended last line.
+        LineRow{"lineEnds", "a,https://1.example/\r\nb,https://2.example/\n\nc,https://3.example/\rd\r\n",
+                links({{"a", "https://1.example/"}, {"b", "https://2.example/"}, {"c", "https://3.example/"}}), 1},
+        LineRow{"empty", "", links({}), 0},
+        // Quoted names, as the export writes names that would not read back plainly.
+        LineRow{"quotedNameHoldingAnAddress", "\"a,http://b\",https://x.example/",
+                links({{"a,http://b", "https://x.example/"}}), 0},
+        LineRow{"quotedDoubledQuote", "\"say \"\"hi\"\"\"=https://x.example/",
+                links({{"say \"hi\"", "https://x.example/"}}), 0},
+        LineRow{"quotedHash", "\"#1\"\thttps://x.example/", links({{"#1", "https://x.example/"}}), 0},
+        LineRow{"quotedThenAddress", "\"a\"https://x.example/", links({{"a", "https://x.example/"}}), 0},
+        LineRow{"quotedNoScheme", "\"a\" www.x.com", links({{"a", "www.x.com"}}), 0},
+        // Quotes that do not close the name before a separator are part of the name.
+        LineRow{"quoteInsideName", "\"a\"b,https://x.example/", links({{"\"a\"b", "https://x.example/"}}), 0},
+        LineRow{"unclosedQuote", "\"a,https://x.example/", links({{"\"a", "https://x.example/"}}), 0},
+        LineRow{"quotedNameAlone", "\"a\"", links({}), 1}),
+    [](const testing::TestParamInfo<LineRow>& info) { return std::string(info.param.label); });
+
+// ---- Encodings -----------------------------------------------------------------------------------
+
+TEST(ImportEncoding, utf8WithOrWithoutMarkAndGbkGiveTheSameGbkLinks) {
+    const std::string utf8 = "腾讯,https://jx.example/?url=\n哔哩|https://b.example/";
+    const std::vector<CombinationLink> expected =
+        links({{"腾讯", "https://jx.example/?url="}, {"哔哩", "https://b.example/"}});
+    EXPECT_EQ(parse_link_file(utf8).links, expected);
+    EXPECT_EQ(parse_link_file("\xEF\xBB\xBF" + utf8).links, expected);
+    EXPECT_EQ(parse_link_file(gbk(utf8)).links, expected);
+}
+
+TEST(ImportEncoding, gbkSecondBytesNeverCutALine) {
+    // 皘 is B0 7C in GBK, its second byte "|"; 癶 is B0 68, its second byte "h". Read byte by byte,
+    // the first would split the name and the second could start an address.
+    const Text file = gbk("皘癶ttp://,https://a.example/\r\n线路皘|https://b.example/\r\n");
+    ASSERT_FALSE(is_utf8(file));
+    EXPECT_EQ(parse_link_file(file).links,
+              links({{"皘癶ttp://", "https://a.example/"}, {"线路皘", "https://b.example/"}}));
+}
+
+TEST(ImportEncoding, aMarkedFileIsUtf8EvenWithABadByte) {
+    // "\xFF" is no UTF-8; a marked file stays UTF-8 and the bad byte becomes "?".
+    const ParsedLinks parsed = parse_link_file("\xEF\xBB\xBF名\xFF,https://a.example/");
+    EXPECT_EQ(parsed.links, links({{"名?", "https://a.example/"}}));
+}
+
+TEST(ImportEncoding, aCharacterGbkLacksBecomesAQuestionMark) {
+    EXPECT_EQ(parse_link_file("片😀,https://a.example/").links, links({{"片?", "https://a.example/"}}));
+}
+
+// ---- JSON ----------------------------------------------------------------------------------------
+
+TEST(JsonFile, anArrayOrAParsesObjectGivesItsLinksInOrder) {
+    const std::vector<CombinationLink> expected =
+        links({{"线路一", "https://a.example/?url="}, {"线路二", "https://b.example/?v=,|"}});
+    EXPECT_EQ(parse_link_file(R"( [ {"name": "线路一", "url": "https://a.example/?url="},
+                                     {"url": "https://b.example/?v=,|", "name": "线路二", "extra": 1} ] )")
+                  .links,
+              expected);
+    EXPECT_EQ(parse_link_file(R"({"version": 2, "parses": [{"name": "线路一", "url": "https://a.example/?url="},
+                                  {"name": "线路二", "url": "https://b.example/?v=,|"}]})")
+                  .links,
+              expected);
+    EXPECT_EQ(
+        parse_link_file("\xEF\xBB\xBF[{\"name\":\"\\u7EBF\\u8DEF\\u4E00\",\"url\":\"https://a.example/?url=\"}]").links,
+        links({{"线路一", "https://a.example/?url="}}));
+    EXPECT_EQ(parse_link_file(gbk(R"([{"name": " 线路一 ", "url": " https://a.example/?url= "}])")).links,
+              links({{"线路一", "https://a.example/?url="}}));
+}
+
+TEST(JsonFile, elementsThatAreNoLinkAreCountedAsUnreadable) {
+    const ParsedLinks parsed = parse_link_file(R"([
+        {"name": "a", "url": "https://a.example/"},
+        {"name": "no address"},
+        {"url": "https://no-name.example/"},
+        {"name": "number", "url": 5},
+        {"name": null, "url": "https://null.example/"},
+        "https://a-string.example/",
+        [],
+        {"name": "", "url": "www.x.com"}
+    ])");
+    // The last one is a link, to be refused as invalid: it has both fields.
+    EXPECT_EQ(parsed.links, links({{"a", "https://a.example/"}, {"", "www.x.com"}}));
+    EXPECT_EQ(parsed.unreadable, 6);
+}
+
+TEST(JsonFile, anObjectOfAnotherKindIsOneUnreadableEntry) {
+    for (const std::string& file : {R"({"name": "a", "url": "https://a.example/"})"s, R"({"parses": {}})"s, "{}"s}) {
+        const ParsedLinks parsed = parse_link_file(file);
+        EXPECT_TRUE(parsed.links.empty()) << file;
+        EXPECT_EQ(parsed.unreadable, 1) << file;
+    }
+}
+
+TEST(JsonFile, textThatOnlyStartsLikeJsonIsReadAsText) {
+    const ParsedLinks parsed = parse_link_file("[分类]\r\n{a},https://a.example/\r\n");
+    EXPECT_EQ(parsed.links, links({{"{a}", "https://a.example/"}}));
+    EXPECT_EQ(parsed.unreadable, 1);
+}
+
+// ---- The import rules ----------------------------------------------------------------------------
+
+struct PlanRow {
+    const char* label;
+    std::vector<CombinationLink> stored;
+    ParsedLinks parsed;
+    std::vector<CombinationLink> added;
+    int skipped;
+};
+void PrintTo(const PlanRow& row, std::ostream* os) {
+    *os << row.label;
+}
+
+class ImportRules : public testing::TestWithParam<PlanRow> {};
+
+TEST_P(ImportRules, addAndSkipAsTheRulesSay) {
+    const ImportPlan plan = plan_import(GetParam().parsed, GetParam().stored);
+    EXPECT_EQ(plan.added, GetParam().added);
+    EXPECT_EQ(plan.skipped, GetParam().skipped);
+}
+
+const std::vector<CombinationLink> stored_two =
+    links({{"线路一", "https://a.example/?url="}, {"Jx", "https://jx.example/"}});
+
+ParsedLinks parsed(std::vector<CombinationLink> found, int unreadable = 0) {
+    return ParsedLinks{std::move(found), unreadable};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ImportRules,
+    testing::Values(
+        PlanRow{"newLinksGoInInOrder", stored_two,
+                parsed(links({{"b", "https://b.example/"}, {"c", "http://c.example/"}})),
+                links({{"b", "https://b.example/"}, {"c", "http://c.example/"}}), 0},
+        PlanRow{"unreadableEntriesAreSkipped", stored_two, parsed(links({{"b", "https://b.example/"}}), 3),
+                links({{"b", "https://b.example/"}}), 3},
+        // Duplicates: an address stored already, or added earlier by the same import.
+        PlanRow{"storedAddress", stored_two,
+                parsed(links({{"新", "https://a.example/?url="}, {"b", "https://b.example/"}})),
+                links({{"b", "https://b.example/"}}), 1},
+        PlanRow{"addressTwiceInTheFile",
+                {},
+                parsed(links({{"a", "https://b.example/"}, {"b", "https://b.example/"}})),
+                links({{"a", "https://b.example/"}}),
+                1},
+        PlanRow{"addressesDifferingInCaseAreDifferent", stored_two, parsed(links({{"b", "https://JX.example/"}})),
+                links({{"b", "https://JX.example/"}}), 0},
+        // Taken names, by the file's rules, get the first free number.
+        PlanRow{"nameTakenIgnoringCase", stored_two, parsed(links({{"jX", "https://b.example/"}})),
+                links({{"jX (2)", "https://b.example/"}}), 0},
+        PlanRow{
+            "numberTakenToo", links({{"a", "https://1.example/"}, {"A (2)", "https://2.example/"}}),
+            parsed(links({{"a", "https://3.example/"}, {"a", "https://4.example/"}, {"a (2)", "https://5.example/"}})),
+            links({{"a (3)", "https://3.example/"},
+                   {"a (4)", "https://4.example/"},
+                   {"a (2) (2)", "https://5.example/"}}),
+            0},
+        PlanRow{"nameTwiceInTheFile",
+                {},
+                parsed(links({{"线路", "https://1.example/"}, {" 线路 ", "https://2.example/"}})),
+                links({{"线路", "https://1.example/"}, {"线路 (2)", "https://2.example/"}}),
+                0},
+        // A skipped link holds on to neither its name nor its address.
+        PlanRow{"skippedDuplicateFreesNoName", stored_two,
+                parsed(links({{"b", "https://jx.example/"}, {"b", "https://b.example/"}})),
+                links({{"b", "https://b.example/"}}), 1},
+        PlanRow{"invalidNameReservesNoAddress",
+                {},
+                parsed(links({{"[b", "https://b.example/"}, {"b", "https://b.example/"}})),
+                links({{"b", "https://b.example/"}}),
+                1},
+        // Names the file cannot hold as keys.
+        PlanRow{"invalidNames",
+                {},
+                parsed(links({{"", "https://1.example/"},
+                              {"  ", "https://2.example/"},
+                              {"[节", "https://3.example/"},
+                              {"a=b", "https://4.example/"},
+                              {"a\nb", "https://5.example/"},
+                              {"a\x1A"
+                               "b",
+                               "https://6.example/"},
+                              {"ok", "https://7.example/"}})),
+                links({{"ok", "https://7.example/"}}),
+                6},
+        // Addresses the file cannot hold, or that are no web address to the program.
+        PlanRow{"invalidAddresses",
+                {},
+                parsed(links({{"a", "www.a.example"},
+                              {"b", "HTTP://B.EXAMPLE/"},
+                              {"c", "ftp://c.example/"},
+                              {"d", "https://d.example/\r\nx"},
+                              {"e", "https://e.example/\x1A"
+                                    "x"},
+                              {"f", ""},
+                              {"g", "http:/g.example"},
+                              {"ok", "https://ok.example/"}})),
+                links({{"ok", "https://ok.example/"}}),
+                7}),
+    [](const testing::TestParamInfo<PlanRow>& info) { return std::string(info.param.label); });
+
+TEST(ImportRules, zeroBytesAndCutCharactersAreRefused) {
+    const ParsedLinks found{{{"zero\0name"s, "https://1.example/"},
+                             {"zero", "https://2.example/\0x"s},
+                             {"cut", "https://3.example/\xD6"},
+                             {gbk("名") + "\xD6", "https://4.example/"}},
+                            0};
+    const ImportPlan plan = plan_import(found, {});
+    EXPECT_TRUE(plan.added.empty());
+    EXPECT_EQ(plan.skipped, 4);
+}
+
+TEST(ImportRules, anAddressMustFitTheBufferEntriesAreReadWith) {
+    const std::string longest = "https://a.example/?q=" + std::string(10239 - 21, 'x');
+    ASSERT_EQ(longest.size(), 10239u);
+    const ImportPlan plan = plan_import(parsed({{"fits", longest}, {"too long", longest + "y"}}), {});
+    EXPECT_EQ(plan.added, (std::vector<CombinationLink>{{"fits", longest}}));
+    EXPECT_EQ(plan.skipped, 1);
+}
+
+TEST(ImportRules, aWholeFileCountsItsSkippedLinesOnce) {
+    const std::string file = "# 导出的链接\n"
+                             "线路一,https://a.example/?url=\n" // stored already
+                             "jx=https://new.example/?v=\n"     // name taken
+                             "名称,www.x.com\n"                 // no scheme
+                             "只有名称\n"                       // unreadable
+                             "https://host.example/path\n"
+                             "\n";
+    const ImportPlan plan = plan_import(parse_link_file(file), stored_two);
+    EXPECT_EQ(plan.added,
+              links({{"jx (2)", "https://new.example/?v="}, {"host.example", "https://host.example/path"}}));
+    EXPECT_EQ(plan.skipped, 3);
+}
+
+// ---- Export --------------------------------------------------------------------------------------
+
+TEST(Export, writesUtf8TextLinesAndIndentedJson) {
+    const std::vector<CombinationLink> two = links({{"线路一", "https://a.example/?url="}, {"b", "http://b.example/"}});
+    EXPECT_EQ(export_links_text(two), "线路一,https://a.example/?url=\nb,http://b.example/\n");
+    EXPECT_EQ(export_links_json(two), "[\n"
+                                      "    {\n"
+                                      "        \"name\": \"线路一\",\n"
+                                      "        \"url\": \"https://a.example/?url=\"\n"
+                                      "    },\n"
+                                      "    {\n"
+                                      "        \"name\": \"b\",\n"
+                                      "        \"url\": \"http://b.example/\"\n"
+                                      "    }\n"
+                                      "]\n");
+    EXPECT_EQ(export_links_text({}), "");
+}
+
+TEST(Export, quotesOnlyTheNamesThatWouldNotReadBack) {
+    EXPECT_EQ(export_links_text(links({{"#1", "https://a.example/"},
+                                       {"\"q\" x", "https://b.example/"},
+                                       {"看http://片", "https://c.example/"},
+                                       {"a,b=c|d", "https://d.example/"},
+                                       {"x\"y", "https://e.example/"}})),
+              "\"#1\",https://a.example/\n"
+              "\"\"\"q\"\" x\",https://b.example/\n"
+              "\"看http://片\",https://c.example/\n"
+              "a,b=c|d,https://d.example/\n"
+              "x\"y,https://e.example/\n");
+}
+
+// Links the file can hold, with names and addresses that trouble a plain reading of the lines.
+const std::vector<CombinationLink> awkward_links = [] {
+    std::vector<CombinationLink> out = links({
+        {"线路一", "https://a.example/?url="},
+        {"解析,备用", "https://b.example/?a=1,2&b=3|4"},
+        {"a=b", "https://c.example/?url="}, // refused as a key, so left out below
+        {"名称|二", "http://d.example/?x=http://y"},
+        {"#热门", "https://e.example/"},
+        {"\"引号\"", "https://f.example/"},
+        {"x\"y\"", "https://g.example/"},
+        {"看https://片", "https://h.example/"},
+        {"a\tb", "https://i.example/\t?q"},
+        {"皘癶", "https://j.example/皘"},
+        {"v.example", "https://v.example/?u="},
+        {"[外]", "https://k.example/"},
+    });
+    std::erase_if(out, [](const CombinationLink& link) { return !profile::is_valid_key(link.name); });
+    return out;
+}();
+
+TEST(Export, importingAnExportIntoAnEmptyListGivesTheSameLinks) {
+    ASSERT_EQ(awkward_links.size(), 10u);
+    for (const std::string& file : {export_links_text(awkward_links), export_links_json(awkward_links)}) {
+        ASSERT_TRUE(is_utf8(file));
+        const ParsedLinks read = parse_link_file(file);
+        EXPECT_EQ(read.unreadable, 0) << file;
+        const ImportPlan plan = plan_import(read, {});
+        EXPECT_EQ(plan.added, awkward_links) << file;
+        EXPECT_EQ(plan.skipped, 0) << file;
+    }
+}
+
+TEST(Export, namesAreWrittenTrimmed) {
+    const std::vector<CombinationLink> padded{{" #a ", "https://a.example/"}};
+    EXPECT_EQ(export_links_text(padded), "\"#a\",https://a.example/\n");
+    EXPECT_EQ(parse_link_file(export_links_json(padded)).links, links({{"#a", "https://a.example/"}}));
+}
+
+// ---- Storing -------------------------------------------------------------------------------------
+
+class StoreLinks : public test::DataFolderTest {};
+
+TEST_F(StoreLinks, appendsToTheLinkSectionInOneWriteLeavingTheRestAsItWas) {
+    const Text before = gbk("[可选组合链接]\r\n线路一=https://a.example/?url=\r\n;note\r\n"
+                            "[组合框配置]\r\n默认选中项=0\r\n");
+    write_data(before);
+    ASSERT_TRUE(store_links(file_, links({{"线路二", "https://b.example/"}, {"c", "http://c.example/?a=1,2"}})));
+    EXPECT_EQ(test::hex(data()), test::hex(gbk("[可选组合链接]\r\n线路一=https://a.example/?url=\r\n"
+                                               "线路二=https://b.example/\r\nc=http://c.example/?a=1,2\r\n;note\r\n"
+                                               "[组合框配置]\r\n默认选中项=0\r\n")));
+}
+
+TEST_F(StoreLinks, startsTheSectionInAFileWithoutOne) {
+    ASSERT_TRUE(store_links(file_, links({{"a", "https://a.example/"}})));
+    EXPECT_EQ(test::hex(data()), test::hex(gbk("[可选组合链接]\r\na=https://a.example/\r\n")));
+}
+
+TEST_F(StoreLinks, aRefusedNameWritesNothing) {
+    const Text before = gbk("[可选组合链接]\r\n线路一=https://a.example/\r\n");
+    write_data(before);
+    EXPECT_FALSE(store_links(file_, links({{"b", "https://b.example/"}, {"[c", "https://c.example/"}})));
+    EXPECT_EQ(test::hex(data()), test::hex(before));
+}
+
+TEST_F(StoreLinks, aReadOnlyFileReportsFailure) {
+    const Text before = gbk("[可选组合链接]\r\n");
+    write_data(before);
+    ASSERT_EQ(::chmod(data_file_path().c_str(), 0444), 0);
+    EXPECT_FALSE(store_links(file_, links({{"b", "https://b.example/"}})));
+    EXPECT_EQ(test::hex(data()), test::hex(before));
+}
+
+TEST_F(StoreLinks, anImportedFileReadsBackThroughTheProgramsOwnReading) {
+    write_data(gbk("[可选组合链接]\r\n线路一=https://a.example/?url=\r\nJX=https://jx.example/\r\n"));
+    const std::vector<CombinationLink> stored =
+        links({{"线路一", "https://a.example/?url="}, {"JX", "https://jx.example/"}});
+    const ImportPlan plan = plan_import(
+        parse_link_file(
+            gbk("jx|https://new.example/?url=\r\n线路一,https://a.example/?url=\r\n\"#b\",https://b.example/\r\n")),
+        stored);
+    ASSERT_TRUE(store_links(file_, plan.added));
+    EXPECT_EQ(test::hex(list_section_keys(section_header(link_section()))),
+              test::hex(test::gbk_list({"线路一", "JX", "jx (2)", "#b"})));
+    EXPECT_EQ(read_entry(link_section(), gbk("jx (2)")), "https://new.example/?url=");
+    EXPECT_EQ(read_entry(link_section(), "#b"), "https://b.example/");
+    EXPECT_EQ(read_entry(link_section(), "JX"), "https://jx.example/");
+    EXPECT_EQ(plan.skipped, 1);
+}
+
+} // namespace
+} // namespace lorvane
