@@ -11,6 +11,7 @@
 #include "text/gbk.h"
 #include "ui/kit/check_list.h"
 #include "ui/links/check_status.h"
+#include "web/address.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -31,8 +32,8 @@ constexpr const char* default_check_page = "https://www.iqiyi.com/";
 
 // The address a check fetches for a link, as the main window would combine it with the pasted text.
 Text check_address(const Text& link_address, const Text& pasted) {
-    const std::string_view target = trim_blanks(pasted);
-    return link_address + (target.empty() ? Text(default_check_page) : Text(target));
+    const Text target = address_in_pasted_text(pasted);
+    return combine_address(link_address, target.empty() ? Text(default_check_page) : target);
 }
 
 // Alive: a 2xx answer with a body, arrived whole within the time-outs. The figure is the time the
@@ -76,9 +77,7 @@ Text check_status_text(const std::optional<LinkCheckResult>& result) {
 void LinkManagerWindow::set_up_context_menu() {
     const auto set_up = [this](QAction* action, const QString& text, void (LinkManagerWindow::*handler)()) {
         action->setText(text);
-        if (handler != nullptr) {
-            connect(action, &QAction::triggered, this, handler);
-        }
+        connect(action, &QAction::triggered, this, handler);
         link_list->addAction(action);
     };
     const auto separator = [this] {
@@ -89,8 +88,8 @@ void LinkManagerWindow::set_up_context_menu() {
     set_up(check_selected_action, u"检测选中链接"_s, &LinkManagerWindow::check_selected_links);
     set_up(check_all_action, u"检测全部链接"_s, &LinkManagerWindow::check_all_links);
     separator();
-    set_up(import_action, u"导入链接..."_s, nullptr);
-    set_up(export_action, u"导出链接..."_s, nullptr);
+    set_up(import_action, u"导入链接..."_s, &LinkManagerWindow::choose_import_file);
+    set_up(export_action, u"导出链接..."_s, &LinkManagerWindow::choose_export_file);
     separator();
     set_up(sort_action, u"按检测结果排序"_s, &LinkManagerWindow::sort_by_check_results);
     link_list->setContextMenuPolicy(Qt::ActionsContextMenu);

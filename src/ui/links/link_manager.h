@@ -68,6 +68,12 @@ public:
     // Links whose check has not answered yet.
     int checks_running() const { return static_cast<int>(checking_.size()); }
 
+    // "导入链接...": reads the file, adds its new links under free names in one write, relists them
+    // and tells how many went in and how many were skipped. The dialog only picks the path.
+    void import_links_from(const QString& path);
+    // "导出链接...": every stored link, as JSON when the path ends in ".json", else as text lines.
+    void export_links_to(const QString& path);
+
     // "按检测结果排序": live links by speed, then the unchecked ones, then the failed ones.
     void sort_by_check_results();
 
@@ -88,6 +94,8 @@ private:
     void relist_links(const DataSnapshot& data);
 
     void set_up_context_menu();
+    void choose_import_file();
+    void choose_export_file();
     void check_links(const TextList& names);
     void finish_check(const Text& name, const Text& address, const HttpResponse& answer);
     // The 状态 cell of every row of this name.
