@@ -1,0 +1,430 @@
+// Checking links from the manager's context menu: the outcomes against local servers, the results in
+// "链接检测" and the 状态 column, the pasted address the app hands over, results that go with their
+// link, and the list sorted by its results.
+
+#include "data_dir.h"
+#include "links_test_support.h"
+#include "local_servers.h"
+
+#include "app/wiring.h"
+#include "store/data_file.h"
+#include "text/gbk.h"
+#include "ui/kit/background_fetcher.h"
+#include "ui/kit/look.h"
+#include "ui/main/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using lorvane::BackgroundFetcher;
+using lorvane::HttpResponse;
+using lorvane::LinkManagerWindow;
+using lorvane::MessageBox;
+using lorvane::Services;
+using lorvane::Text;
+using lorvane::test::bytes;
+using lorvane::test::DataDir;
+using lorvane::test::file_of;
+using lorvane::test::link_list;
+using lorvane::test::link_selector;
+using lorvane::test::logged_boxes;
+using lorvane::test::ModalAnswerer;
+using lorvane::test::save_failed_box;
+using lorvane::test::Windows;
+
+namespace {
+
+constexpr int status_column = 3;
+// The record key of fixed_moment in UTC.
+const QString stamp = u"2020年6月17日9时5分3秒"_s;
+
+const lorvane::testing::LocalServers& servers() {
+    return lorvane::testing::local_servers();
+}
+
+// The local servers' authority trusted; a server that stays silent is given up after a second.
+lorvane::HttpSettings check_settings() {
+    lorvane::HttpSettings settings;
+    settings.connect_timeout_s = 5;
+    settings.stall_timeout_s = 1;
+    settings.total_timeout_s = 10;
+    settings.ca_file = servers().ca_file;
+    return settings;
+}
+
+// A local address as a link's address: its query ends in "x=", which takes the pasted address.
+QString local(const std::string& path_and_query) {
+    return QString::fromStdString(servers().http(path_and_query + "x="));
+}
+
+// Holds every fetch the link manager asks for until the test answers it, recording its address. The
+// main window's own fetches (its announcement) are answered with nothing at once.
+class HeldFetches {
+public:
+    lorvane::PageFetcher fetcher() {
+        return [this](const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done) {
+            if (qobject_cast<LinkManagerWindow*>(&receiver) == nullptr) {
+                done(HttpResponse{});
+                return;
+            }
+            held_.push_back({address, std::move(done)});
+        };
+    }
+    int count() const { return static_cast<int>(held_.size()); }
+    QByteArray address(int i) const { return bytes(held_.at(static_cast<std::size_t>(i)).first); }
+    void answer(int i, const HttpResponse& response) { held_.at(static_cast<std::size_t>(i)).second(response); }
+
+private:
+    std::vector<std::pair<Text, std::function<void(const HttpResponse&)>>> held_;
+};
+
+HttpResponse answer(long status, std::string body, std::int64_t elapsed_ms = 0,
+                    lorvane::HttpOutcome outcome = lorvane::HttpOutcome::completed) {
+    return HttpResponse{status, lorvane::Bytes{std::move(body)}, outcome, elapsed_ms};
+}
+
+QStringList statuses(const LinkManagerWindow& manager) {
+    QStringList texts;
+    for (int row = 0; row < manager.list_model().row_count(); ++row) {
+        texts << lorvane::to_qstring(manager.list_model().cell(row, status_column));
+    }
+    return texts;
+}
+
+QStringList names(const LinkManagerWindow& manager) {
+    QStringList texts;
+    for (int row = 0; row < manager.list_model().row_count(); ++row) {
+        texts << lorvane::to_qstring(manager.list_model().cell(row, 1));
+    }
+    return texts;
+}
+
+// The stored result of a link, as UTF-8 text.
+QString stored_result(const DataDir& dir, const char* name) {
+    return lorvane::to_qstring(dir.data().read_entry(lorvane::gbk("链接检测"), lorvane::gbk(name)));
+}
+
+QAction* menu_action(const LinkManagerWindow& manager, const QString& text) {
+    for (QAction* action : link_list(manager).actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    qFatal("no menu entry %s", qPrintable(text));
+}
+
+} // namespace
+
+class LinkChecksTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void contextMenu_holdsTheCommandsInOrder();
+    void checkAll_localServers_eachOutcomeShownAndStored();
+    void check_whileRunning_managerUsable_andNoSecondCheckOfALink();
+    void checkSelected_checksOnlyTheSelectedRows();
+    void check_pastedText_reachesTheManagerAsTheAppOpensIt_data();
+    void check_pastedText_reachesTheManagerAsTheAppOpensIt();
+    void reopen_showsTheStoredResults();
+    void removedOrReaddressedLink_losesItsResult_alsoWhenItsAnswerComesLate();
+    void check_readOnlyFile_oneBoxOnceAllHaveAnswered();
+    void sort_byResult_selectorKeepsItsLink();
+    void sort_readOnlyFile_reportsAndKeepsTheOrder();
+
+private:
+    std::optional<std::string> saved_zone_;
+};
+
+void LinkChecksTest::initTestCase() {
+    lorvane::apply_program_look();
+    if (const char* zone = std::getenv("TZ")) {
+        saved_zone_ = zone;
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
+    servers();
+}
+
+void LinkChecksTest::cleanupTestCase() {
+    if (saved_zone_) {
+        setenv("TZ", saved_zone_->c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+void LinkChecksTest::contextMenu_holdsTheCommandsInOrder() {
+    DataDir dir;
+    lorvane::MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
+    QCOMPARE(link_list(manager).contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList entries;
+    for (const QAction* action : link_list(manager).actions()) {
+        entries << (action->isSeparator() ? u"---"_s : action->text());
+    }
+    QCOMPARE(entries, (QStringList{u"检测选中链接"_s, u"检测全部链接"_s, u"---"_s, u"导入链接..."_s, u"导出链接..."_s,
+                                   u"---"_s, u"按检测结果排序"_s}));
+}
+
+void LinkChecksTest::checkAll_localServers_eachOutcomeShownAndStored() {
+    DataDir dir;
+    const std::string closed = "http://127.0.0.1:" + std::to_string(lorvane::testing::closed_port()) + "/?x=";
+    QVERIFY(dir.write_data_file(
+        file_of({u"[可选组合链接]"_s, u"快="_s + local("/page?body=ok&"), u"慢="_s + local("/delay?s=1&body=slow&"),
+                 u"缺="_s + local("/not-found?"), u"关="_s + QString::fromStdString(closed),
+                 u"空="_s + local("/bytes?n=0&"), u"静="_s + local("/silent?")})));
+    BackgroundFetcher fetcher(check_settings());
+    Services services = dir.services();
+    services.fetch = fetcher.as_fetcher();
+    Windows windows(services);
+
+    menu_action(windows.manager, u"检测全部链接"_s)->trigger();
+    QCOMPARE(statuses(windows.manager), QStringList(6, u"检测中..."_s));
+    QTRY_COMPARE_WITH_TIMEOUT(windows.manager.checks_running(), 0, 30000);
+
+    const QStringList shown = statuses(windows.manager);
+    const QRegularExpression alive(u"^正常 (\\d+)毫秒$"_s);
+    const QRegularExpressionMatch fast = alive.match(shown[0]);
+    const QRegularExpressionMatch slow = alive.match(shown[1]);
+    QVERIFY2(fast.hasMatch(), qPrintable(shown[0]));
+    QVERIFY2(slow.hasMatch(), qPrintable(shown[1]));
+    // The figure runs until the whole answer arrived: the slow page took its second.
+    QVERIFY2(slow.captured(1).toInt() >= 1000, qPrintable(shown[1]));
+    QCOMPARE(shown.mid(2), (QStringList{u"失败 HTTP 404"_s, u"失败 连接失败"_s, u"失败 空响应"_s, u"失败 超时"_s}));
+
+    QCOMPARE(stored_result(dir, "快"), fast.captured(1) + u"|正常|"_s + stamp);
+    QCOMPARE(stored_result(dir, "慢"), slow.captured(1) + u"|正常|"_s + stamp);
+    QCOMPARE(stored_result(dir, "缺"), u"-1|HTTP 404|"_s + stamp);
+    QCOMPARE(stored_result(dir, "关"), u"-1|连接失败|"_s + stamp);
+    QCOMPARE(stored_result(dir, "空"), u"-1|空响应|"_s + stamp);
+    QCOMPARE(stored_result(dir, "静"), u"-1|超时|"_s + stamp);
+}
+
+void LinkChecksTest::check_whileRunning_managerUsable_andNoSecondCheckOfALink() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of(
+        {u"[可选组合链接]"_s, u"甲="_s + local("/gate?key=usable&body=ok&"), u"乙="_s + local("/page?body=ok&")})));
+    BackgroundFetcher fetcher(check_settings());
+    Services services = dir.services();
+    services.fetch = fetcher.as_fetcher();
+    Windows windows(services);
+
+    windows.manager.check_all_links();
+    QTRY_COMPARE(statuses(windows.manager)[1].startsWith(u"正常 "_s), true);
+    QCOMPARE(statuses(windows.manager)[0], u"检测中..."_s);
+    // Checking again while 甲 waits starts only 乙 again.
+    windows.manager.check_all_links();
+    QCOMPARE(fetcher.pending(), 2);
+    QCOMPARE(windows.manager.checks_running(), 2);
+    // Meanwhile the manager takes a new link.
+    lorvane::test::name_box(windows.manager).setText(u"丙"_s);
+    lorvane::test::address_box(windows.manager).setText(u"https://c.example/?u="_s);
+    {
+        ModalAnswerer answerer;
+        windows.manager.add_link(false);
+    }
+    QCOMPARE(names(windows.manager), (QStringList{u"甲"_s, u"乙"_s, u"丙"_s}));
+    QCOMPARE(statuses(windows.manager)[0], u"检测中..."_s);
+
+    QCOMPARE(lorvane::fetch_page(servers().http("/open?key=usable")).value, std::string("opened"));
+    QTRY_COMPARE(windows.manager.checks_running(), 0);
+    QVERIFY2(statuses(windows.manager)[0].startsWith(u"正常 "_s), qPrintable(statuses(windows.manager)[0]));
+    QCOMPARE(statuses(windows.manager)[2], QString());
+}
+
+void LinkChecksTest::checkSelected_checksOnlyTheSelectedRows() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲=http://a.example/?u="_s,
+                                         u"乙=http://b.example/?u="_s, u"丙=http://c.example/?u="_s})));
+    HeldFetches held;
+    Services services = dir.services();
+    services.fetch = held.fetcher();
+    Windows windows(services);
+    QTableView& list = link_list(windows.manager);
+    list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    menu_action(windows.manager, u"检测选中链接"_s)->trigger();
+    QCOMPARE(held.count(), 2);
+    QCOMPARE(held.address(0), QByteArray("http://a.example/?u=https://www.iqiyi.com/"));
+    QCOMPARE(held.address(1), QByteArray("http://c.example/?u=https://www.iqiyi.com/"));
+    QCOMPARE(statuses(windows.manager), (QStringList{u"检测中..."_s, QString(), u"检测中..."_s}));
+    held.answer(1, answer(200, "ok", 87));
+    held.answer(0, answer(503, "busy"));
+    QCOMPARE(statuses(windows.manager), (QStringList{u"失败 HTTP 503"_s, QString(), u"正常 87毫秒"_s}));
+}
+
+void LinkChecksTest::check_pastedText_reachesTheManagerAsTheAppOpensIt_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QByteArray>("fetched");
+    QTest::newRow("nothing pasted") << u"https://jx.example/?url="_s << QString()
+                                    << QByteArray("https://jx.example/?url=https://www.iqiyi.com/");
+    QTest::newRow("only blanks") << u"https://jx.example/?url="_s << u" \n "_s
+                                 << QByteArray("https://jx.example/?url=https://www.iqiyi.com/");
+    QTest::newRow("an address") << u"https://jx.example/?url="_s << u"https://v.example/a.html"_s
+                                << QByteArray("https://jx.example/?url=https://v.example/a.html");
+    QTest::newRow("share text") << u"https://jx.example/?url="_s
+                                << u"【视频】《山海情》第1集 https://v.example/x/abc.html 复制这段话打开"_s
+                                << QByteArray("https://jx.example/?url=https://v.example/x/abc.html");
+    QTest::newRow("template") << u"https://jx.example/?v={url_encoded}&p=1"_s << u"https://v.example/a"_s
+                              << QByteArray("https://jx.example/?v=https%3A%2F%2Fv.example%2Fa&p=1");
+}
+
+void LinkChecksTest::check_pastedText_reachesTheManagerAsTheAppOpensIt() {
+    QFETCH(QString, link);
+    QFETCH(QString, pasted);
+    QFETCH(QByteArray, fetched);
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲="_s + link})));
+    HeldFetches held;
+    Services services = dir.services();
+    services.fetch = held.fetcher();
+    lorvane::MainWindow main(services);
+    main.set_pasted_address(pasted);
+
+    bool checked = false;
+    QTimer::singleShot(0, [&checked] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* manager = qobject_cast<LinkManagerWindow*>(window)) {
+                manager->check_all_links();
+                checked = true;
+                manager->close();
+            }
+        }
+    });
+    lorvane::open_link_manager(main, services);
+    QVERIFY(checked);
+    QCOMPARE(held.count(), 1);
+    QCOMPARE(held.address(0), fetched);
+}
+
+void LinkChecksTest::reopen_showsTheStoredResults() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(
+        file_of({u"[可选组合链接]"_s, u"甲=http://a/"_s, u"乙=http://b/"_s, u"丙=http://c/"_s, u"丁=http://d/"_s,
+                 u"[链接检测]"_s, u"乙=-1|超时|"_s + stamp, u"甲=123|正常|"_s + stamp, u"丁=not a result"_s})));
+    Windows windows(dir);
+    QCOMPARE(statuses(windows.manager), (QStringList{u"正常 123毫秒"_s, u"失败 超时"_s, QString(), QString()}));
+}
+
+void LinkChecksTest::removedOrReaddressedLink_losesItsResult_alsoWhenItsAnswerComesLate() {
+    DataDir dir;
+    const QStringList links{u"[可选组合链接]"_s, u"甲=http://a/"_s, u"乙=http://b/"_s, u"丙=http://c/"_s};
+    QVERIFY(dir.write_data_file(file_of(links)));
+    HeldFetches held;
+    Services services = dir.services();
+    services.fetch = held.fetcher();
+    Windows windows(services);
+    windows.manager.check_all_links();
+    held.answer(0, answer(200, "ok", 5));
+    held.answer(1, answer(200, "ok", 6));
+    QCOMPARE(stored_result(dir, "甲"), u"5|正常|"_s + stamp);
+
+    // 甲 removed, 乙 given another address; 丙's answer comes after both.
+    windows.manager.list_model().set_ticked(0, true);
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    windows.manager.remove_ticked_links();
+    lorvane::test::name_box(windows.manager).setText(u"乙"_s);
+    lorvane::test::address_box(windows.manager).setText(u"http://b2/"_s);
+    MessageBox::setNextAnswer(MessageBox::Ok); // replace the link named 乙
+    {
+        ModalAnswerer answerer;
+        windows.manager.add_link(false);
+    }
+    QCOMPARE(statuses(windows.manager), (QStringList{QString(), u"检测中..."_s}));
+    lorvane::test::name_box(windows.manager).setText(u"丙"_s);
+    lorvane::test::address_box(windows.manager).setText(u"http://c2/"_s);
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    {
+        ModalAnswerer answerer;
+        windows.manager.add_link(false);
+    }
+    held.answer(2, answer(200, "ok", 7));
+    QCOMPARE(bytes(dir.read_data_file()),
+             bytes(file_of({u"[可选组合链接]"_s, u"乙=http://b2/"_s, u"丙=http://c2/"_s, u"[链接检测]"_s})));
+    QCOMPARE(statuses(windows.manager), (QStringList{QString(), QString()}));
+}
+
+void LinkChecksTest::check_readOnlyFile_oneBoxOnceAllHaveAnswered() {
+    DataDir dir;
+    const Text file = file_of({u"[可选组合链接]"_s, u"甲=http://a/"_s, u"乙=http://b/"_s});
+    QVERIFY(dir.write_data_file(file));
+    QVERIFY(lorvane::test::make_read_only(dir));
+    HeldFetches held;
+    Services services = dir.services();
+    services.fetch = held.fetcher();
+    Windows windows(services);
+    const MessageBox::Recorder recorder;
+    ModalAnswerer answerer;
+    windows.manager.check_all_links();
+    held.answer(0, answer(200, "ok", 5));
+    QCOMPARE(logged_boxes(recorder), QStringList());
+    held.answer(1, answer(404, "no"));
+    QCOMPARE(logged_boxes(recorder), QStringList{save_failed_box});
+    // What was found still shows, though the file could not keep it.
+    QCOMPARE(statuses(windows.manager), (QStringList{u"正常 5毫秒"_s, u"失败 HTTP 404"_s}));
+    QCOMPARE(bytes(dir.read_data_file()), bytes(file));
+}
+
+void LinkChecksTest::sort_byResult_selectorKeepsItsLink() {
+    DataDir dir;
+    QVERIFY(
+        dir.write_data_file(file_of({u"[可选组合链接]"_s, u"慢=http://a/"_s, u"坏=http://b/"_s, u"新=http://c/"_s,
+                                     u"快=http://d/"_s, u"[组合框配置]"_s, u"默认选中项=2"_s, u"[链接检测]"_s,
+                                     u"慢=900|正常|"_s + stamp, u"坏=-1|超时|"_s + stamp, u"快=30|正常|"_s + stamp})));
+    Windows windows(dir);
+    QCOMPARE(link_selector(windows.main).currentText(), u"新"_s);
+    int announced = 0;
+    QObject::connect(&windows.manager, &LinkManagerWindow::linksChanged, [&announced] { ++announced; });
+
+    menu_action(windows.manager, u"按检测结果排序"_s)->trigger();
+    QCOMPARE(announced, 1);
+    QCOMPARE(bytes(dir.read_data_file()),
+             bytes(file_of({u"[可选组合链接]"_s, u"快=http://d/"_s, u"慢=http://a/"_s, u"新=http://c/"_s,
+                            u"坏=http://b/"_s, u"[组合框配置]"_s, u"默认选中项=2"_s, u"[链接检测]"_s,
+                            u"慢=900|正常|"_s + stamp, u"坏=-1|超时|"_s + stamp, u"快=30|正常|"_s + stamp})));
+    QCOMPARE(names(windows.manager), (QStringList{u"快"_s, u"慢"_s, u"新"_s, u"坏"_s}));
+    QCOMPARE(statuses(windows.manager), (QStringList{u"正常 30毫秒"_s, u"正常 900毫秒"_s, QString(), u"失败 超时"_s}));
+    QCOMPARE(link_selector(windows.main).currentText(), u"新"_s);
+
+    // The fast one chosen: after its results change, sorting moves the index with it.
+    QVERIFY(dir.data().write_entry(lorvane::gbk("组合框配置"), lorvane::gbk("默认选中项"), "0"));
+    QVERIFY(dir.data().write_entry(lorvane::gbk("链接检测"), lorvane::gbk("快"), lorvane::gbk("-1|空响应|x")));
+    windows.manager.sort_by_check_results();
+    // Both failed ones keep their old order.
+    QCOMPARE(names(windows.manager), (QStringList{u"慢"_s, u"新"_s, u"快"_s, u"坏"_s}));
+    QCOMPARE(link_selector(windows.main).currentText(), u"快"_s);
+    QCOMPARE(dir.data().read_entry(lorvane::gbk("组合框配置"), lorvane::gbk("默认选中项")), Text("2"));
+}
+
+void LinkChecksTest::sort_readOnlyFile_reportsAndKeepsTheOrder() {
+    DataDir dir;
+    const Text file = file_of({u"[可选组合链接]"_s, u"坏=http://b/"_s, u"快=http://d/"_s, u"[链接检测]"_s,
+                               u"坏=-1|超时|x"_s, u"快=30|正常|x"_s});
+    QVERIFY(dir.write_data_file(file));
+    QVERIFY(lorvane::test::make_read_only(dir));
+    Windows windows(dir);
+    const MessageBox::Recorder recorder;
+    ModalAnswerer answerer;
+    windows.manager.sort_by_check_results();
+    QCOMPARE(logged_boxes(recorder), QStringList{save_failed_box});
+    QCOMPARE(bytes(dir.read_data_file()), bytes(file));
+    QCOMPARE(names(windows.manager), (QStringList{u"坏"_s, u"快"_s}));
+}
+
+QTEST_MAIN(LinkChecksTest)
+#include "link_checks_test.moc"
