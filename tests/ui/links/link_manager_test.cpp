@@ -102,6 +102,8 @@ private slots:
     void enter_pressesNoButton();
 
     void openFromMainWindow_blocksMainWindowUntilClosed();
+
+    void emptyList_showsGreyHintInItsMiddle_untilALinkExists();
 };
 
 void LinkManagerTest::open_listsEveryLinkWithItsKey_data() {
@@ -495,6 +497,52 @@ void LinkManagerTest::openFromMainWindow_blocksMainWindowUntilClosed() {
     QVERIFY(main.findChildren<LinkManagerWindow*>().isEmpty());
     click_through_window(manager_button);
     QCOMPARE(requests.count(), 1);
+}
+
+namespace {
+
+// Whether anything but the white background is drawn across the middle of the list's viewport.
+bool middle_drawn(const QTableView& list) {
+    const QImage picture = list.viewport()->grab().toImage();
+    const int middle = picture.height() / 2;
+    for (int y = middle - 4; y <= middle + 4; ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (picture.pixelColor(x, y) != QColor(Qt::white)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void LinkManagerTest::emptyList_showsGreyHintInItsMiddle_untilALinkExists() {
+    DataDir dir;
+    lorvane::test::Windows windows(dir);
+    LinkManagerWindow& manager = windows.manager;
+    QVERIFY(show_and_activate(manager));
+    const QTableView& list = link_list(manager);
+    auto* hint = lorvane::test::control<QLabel>(list, u"空列表提示"_s);
+    QCOMPARE(hint->text(), u"请先点击“默认链接设置”添加或导入链接"_s);
+    QVERIFY(hint->isVisible());
+    QCOMPARE(hint->geometry(), list.viewport()->rect());
+    QCOMPARE(hint->alignment(), Qt::AlignCenter);
+    QVERIFY(hint->palette().color(QPalette::WindowText) != QColor(Qt::black));
+    QVERIFY(middle_drawn(list));
+
+    name_box(manager).setText(u"甲"_s);
+    address_box(manager).setText(u"https://a.example/?u="_s);
+    {
+        lorvane::test::ModalAnswerer answerer;
+        manager.add_link(false);
+    }
+    QVERIFY(!hint->isVisible());
+    QVERIFY(!middle_drawn(list));
+
+    lorvane::MessageBox::setNextAnswer(lorvane::MessageBox::Ok);
+    manager.remove_all_links();
+    QVERIFY(hint->isVisible());
 }
 
 QTEST_MAIN(LinkManagerTest)
