@@ -24,7 +24,8 @@ BackgroundFetcher::~BackgroundFetcher() {
 void BackgroundFetcher::fetch(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done) {
     const std::uint64_t id = next_id_++;
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
-    waiting_.emplace(id, Waiting{QPointer<QObject>(&receiver), std::move(done), abandoned});
+    waiting_.emplace(id, Waiting{QPointer<QObject>(&receiver), std::move(done), abandoned,
+                                 connect(&receiver, &QObject::destroyed, this, [this, id] { abandon(id); })});
     {
         const std::lock_guard lock(mutex_);
         queue_.push_back(Job{id, address, std::move(abandoned)});
@@ -39,10 +40,22 @@ void BackgroundFetcher::fetch(const Text& address, QObject& receiver, std::funct
 void BackgroundFetcher::abandon_all() {
     for (auto& [id, waiting] : waiting_) {
         waiting.abandoned->store(true);
+        disconnect(waiting.receiver_gone);
     }
     waiting_.clear();
     const std::lock_guard lock(mutex_);
     queue_.clear();
+}
+
+void BackgroundFetcher::abandon(std::uint64_t id) {
+    const auto found = waiting_.find(id);
+    if (found == waiting_.end()) {
+        return;
+    }
+    found->second.abandoned->store(true);
+    waiting_.erase(found);
+    const std::lock_guard lock(mutex_);
+    std::erase_if(queue_, [id](const Job& job) { return job.id == id; });
 }
 
 PageFetcher BackgroundFetcher::as_fetcher() {
@@ -87,6 +100,7 @@ void BackgroundFetcher::deliver(std::uint64_t id, const HttpResponse& response) 
     }
     Waiting waiting = std::move(found->second);
     waiting_.erase(found);
+    disconnect(waiting.receiver_gone);
     if (waiting.receiver) {
         waiting.done(response);
     }

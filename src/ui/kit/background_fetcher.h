@@ -24,7 +24,8 @@ namespace lorvane {
 
 // Asks for `address` and returns at once. `done` runs later on the GUI thread with the answer (an
 // empty body and status 0 when the fetch failed), unless `receiver` is gone by then or the fetch
-// was abandoned. A fetcher may also answer before it returns.
+// was abandoned; a fetch whose receiver is destroyed is abandoned with it, so it holds no worker.
+// A fetcher may also answer before it returns.
 using PageFetcher =
     std::function<void(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done)>;
 
@@ -62,10 +63,13 @@ private:
         QPointer<QObject> receiver;
         std::function<void(const HttpResponse&)> done;
         std::shared_ptr<std::atomic<bool>> abandoned;
+        QMetaObject::Connection receiver_gone;
     };
 
     void work();
     void deliver(std::uint64_t id, const HttpResponse& response);
+    // Abandons one fetch: whoever asked is gone, so nobody waits for its answer.
+    void abandon(std::uint64_t id);
 
     const HttpSettings settings_;
     const int worker_count_;

@@ -89,6 +89,7 @@ private slots:
     void combine_whileTitlesLoad_windowKeepsWorking_andEachRecordFollowsItsPage();
     void close_withTitlesStillLoading_recordsEmptyTitlesAndLetsGoPromptly();
     void combine_unwritableFile_boxAppearsWhenTheTitleArrives();
+    void fetcher_receiverDestroyed_abandonsItsFetchAndFreesTheWorker();
 
 private:
     std::optional<lorvane::test::UtcZone> utc_;
@@ -198,6 +199,27 @@ void BackgroundFetchTest::combine_unwritableFile_boxAppearsWhenTheTitleArrives()
     QTRY_COMPARE(boxes.boxes().size(), std::size_t{1});
     QCOMPARE(lorvane::to_qstring(boxes.boxes().front().text), u"浏览记录保存失败,请检查Data文件夹是否可写!"_s);
     QCOMPARE(window.pending_openings(), 0);
+}
+
+// A window closed while its fetches wait (a link manager checking links) must not keep the workers:
+// with one worker, a fetch held by the server is abandoned with its receiver and the next one runs.
+void BackgroundFetchTest::fetcher_receiverDestroyed_abandonsItsFetchAndFreesTheWorker() {
+    BackgroundFetcher fetcher(lorvane::test::local_http_settings(), 1);
+    bool held_answered = false;
+    {
+        QObject gone;
+        fetcher.fetch(gated_page("abandoned", u"不会到达"_s), gone,
+                      [&](const lorvane::HttpResponse&) { held_answered = true; });
+        QCOMPARE(fetcher.pending(), 1);
+    }
+    QCOMPARE(fetcher.pending(), 0);
+
+    QObject asking;
+    std::string body;
+    fetcher.fetch(servers().http("/page?body=next"), asking,
+                  [&](const lorvane::HttpResponse& answer) { body = answer.body.value; });
+    QTRY_COMPARE(body, std::string("next"));
+    QVERIFY(!held_answered);
 }
 
 QTEST_MAIN(BackgroundFetchTest)
