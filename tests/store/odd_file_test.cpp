@@ -25,8 +25,28 @@ using test::write_bytes;
 
 class OddFile : public testing::Test {
 protected:
+    // Writes "[s] a=1" into Data/URL.ini, gives the Data folder `mode`, and adds "b=2" as a copy of the
+    // program run by an ordinary user would; the folder's mode is put back afterwards. True when the
+    // write reported success.
+    bool write_in_folder_of_mode(mode_t mode) {
+        ::mkdir(data_folder_.c_str(), 0755);
+        write_bytes(data_path_, "[s]\r\na=1\r\n");
+        if (::chmod(data_folder_.c_str(), mode) != 0) {
+            ADD_FAILURE() << "chmod " << data_folder_;
+        }
+        bool written = false;
+        {
+            const test::WithoutFileOverride as_anyone;
+            written = write_value(data_path_, "s", "b", "2");
+        }
+        ::chmod(data_folder_.c_str(), 0755);
+        return written;
+    }
+
     test::TempFolder folder_;
     const std::string path_ = folder_ / "URL.ini";
+    const std::string data_folder_ = folder_ / "Data";
+    const std::string data_path_ = data_folder_ + "/URL.ini";
 };
 
 // What takes the data file's place, made at `path`.
@@ -105,40 +125,20 @@ TEST_F(OddFile, tooLargeToHold_readsAsUnreadable_andRefusesWrites) {
 // A folder that takes no new file (no write permission) with a writable file in it: the change is
 // made in place, under a lock on the data file itself, since no lock file can be made there.
 TEST_F(OddFile, folderWithoutWritePermission_fileRewrittenInPlace) {
-    const std::string folder = folder_ / "Data";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    const std::string path = folder + "/URL.ini";
-    write_bytes(path, "[s]\r\na=1\r\n");
-    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    const ino_t before = stat_of(path).st_ino;
-    bool written = false;
-    {
-        const test::WithoutFileOverride as_anyone;
-        written = write_value(path, "s", "b", "2");
-    }
-    ::chmod(folder.c_str(), 0755);
-    EXPECT_TRUE(written);
-    EXPECT_EQ(hex(*read_bytes(path)), hex("[s]\r\na=1\r\nb=2\r\n"));
-    EXPECT_EQ(stat_of(path).st_ino, before);
-    EXPECT_EQ(test::TempFolder::names_in(folder), std::vector<std::string>{"URL.ini"});
+    ::mkdir(data_folder_.c_str(), 0755);
+    write_bytes(data_path_, "[s]\r\n");
+    const ino_t before = stat_of(data_path_).st_ino;
+    EXPECT_TRUE(write_in_folder_of_mode(0555));
+    EXPECT_EQ(hex(*read_bytes(data_path_)), hex("[s]\r\na=1\r\nb=2\r\n"));
+    EXPECT_EQ(stat_of(data_path_).st_ino, before);
+    EXPECT_EQ(test::TempFolder::names_in(data_folder_), std::vector<std::string>{"URL.ini"});
 }
 
 // The folder cannot be opened to be flushed (no read permission), while the rename into it works:
 // the new file is in place, so the change is reported as made.
 TEST_F(OddFile, folderThatCannotBeFlushed_changeStillReportedAsMade) {
-    const std::string folder = folder_ / "Data";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    const std::string path = folder + "/URL.ini";
-    write_bytes(path, "[s]\r\na=1\r\n");
-    ASSERT_EQ(::chmod(folder.c_str(), 0333), 0);
-    bool written = false;
-    {
-        const test::WithoutFileOverride as_anyone;
-        written = write_value(path, "s", "b", "2");
-    }
-    ::chmod(folder.c_str(), 0755);
-    EXPECT_TRUE(written);
-    EXPECT_EQ(hex(*read_bytes(path)), hex("[s]\r\na=1\r\nb=2\r\n"));
+    EXPECT_TRUE(write_in_folder_of_mode(0333));
+    EXPECT_EQ(hex(*read_bytes(data_path_)), hex("[s]\r\na=1\r\nb=2\r\n"));
 }
 
 // Saved by an editor that ends lines with LF alone: read with LF as the line end, and written back
