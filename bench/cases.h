@@ -78,5 +78,8 @@ long peak_with_history_window(const Text& folder_path, long& before_kb);
 // combine whose page answers after five seconds (watched until it is recorded).
 double stall_during_start_up(const ProgramFolder& folder);
 double stall_during_combine(const ProgramFolder& folder);
+// The same gap with nothing on the GUI thread but the timer, watched for `watch_ms`: what the machine
+// itself allows (a virtual machine's scheduling can hold a sleeping thread back for tens of ms).
+double stall_when_idle(int watch_ms);
 
 } // namespace lorvane::bench

@@ -212,4 +212,12 @@ double stall_during_combine(const ProgramFolder& folder) {
     return longest;
 }
 
+double stall_when_idle(int watch_ms) {
+    const TickGaps gaps;
+    QElapsedTimer watched;
+    watched.start();
+    run_until([&] { return watched.elapsed() >= watch_ms; }, watch_ms);
+    return gaps.longest_ms();
+}
+
 } // namespace lorvane::bench

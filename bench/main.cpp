@@ -50,7 +50,8 @@ struct Options {
 
 [[noreturn]] void usage() {
     std::fprintf(stderr, "usage: lorvane_bench [--sizes N,N,...] [--repetitions N] [--naive-repetitions N]\n"
-                         "                     [--only floor|listing|naive|history|remove|combine|start-up|empty]\n"
+                         "                     [--only floor|listing|naive|history|remove|combine|start-up|empty|\n"
+                         "                             stall-start-up|stall-combine]\n"
                          "       lorvane_bench --write-data-file RECORDS FOLDER\n");
     std::exit(EXIT_FAILURE);
 }
@@ -168,6 +169,8 @@ void run_only(const Options& options) {
         {QStringLiteral("combine"), time_combine},
         {QStringLiteral("start-up"), time_start_up},
         {QStringLiteral("empty"), [](const ProgramFolder&, int repetitions) { return time_empty_window(repetitions); }},
+        {QStringLiteral("stall-start-up"), [](const ProgramFolder& folder, int) { return stall_during_start_up(folder); }},
+        {QStringLiteral("stall-combine"), [](const ProgramFolder& folder, int) { return stall_during_combine(folder); }},
     };
     const auto found = std::find_if(cases.begin(), cases.end(), [&](const auto& c) { return c.first == options.only; });
     if (found == cases.end()) {
@@ -211,6 +214,8 @@ int main(int argc, char* argv[]) {
 
     std::fprintf(stderr, "lorvane_bench: GUI stall...\n");
     const ProgramFolder stall_folder(stall_size);
-    print_stall(Stall{stall_size, stall_during_start_up(stall_folder), stall_during_combine(stall_folder)});
+    constexpr int idle_watch_ms = 6000;
+    print_stall(Stall{stall_size, stall_during_start_up(stall_folder), stall_during_combine(stall_folder),
+                      stall_when_idle(idle_watch_ms)});
     return EXIT_SUCCESS;
 }

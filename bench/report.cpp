@@ -122,6 +122,8 @@ void print_stall(const Stall& stall) {
         std::printf("  %-40s %10.2f ms  limit %10.2f ms  %6.2f x the limit   %s\n", name, ms, stall_limit_ms,
                     ms / stall_limit_ms, verdict(ms <= stall_limit_ms));
     }
+    std::printf("  %-40s %10.2f ms  (the machine's own floor: only the timer, watched as long)\n",
+                "idle event loop, 6 s", stall.idle_ms);
 }
 
 } // namespace lorvane::bench

@@ -41,6 +41,7 @@ struct Stall {
     std::size_t records = 0; // of the data file the windows were given
     double start_up_ms = 0;  // start-up against a silent announcement server
     double combine_ms = 0;   // a combine whose page answers after five seconds
+    double idle_ms = 0;      // an idle event loop over as long as the combine was watched
 };
 
 // Prints the stall figures and their target.
