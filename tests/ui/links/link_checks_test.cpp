@@ -52,11 +52,13 @@ const lorvane::testing::LocalServers& servers() {
     return lorvane::testing::local_servers();
 }
 
-// The local servers' authority trusted; a server that stays silent is given up after a second.
+// The local servers' authority trusted; a server that stays silent is given up after four seconds.
 lorvane::HttpSettings check_settings() {
     lorvane::HttpSettings settings;
+    // The slow page is silent for 1 s before it answers; the stall limit stays well clear of that, so
+    // a busy machine cannot turn the slow page into a time-out, while the silent server still times out.
     settings.connect_timeout_s = 5;
-    settings.stall_timeout_s = 1;
+    settings.stall_timeout_s = 4;
     settings.total_timeout_s = 10;
     settings.ca_file = servers().ca_file;
     return settings;
