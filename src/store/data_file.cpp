@@ -41,6 +41,14 @@ const Text& history_section() {
     return name;
 }
 
+std::int64_t shown_selector_index(const Text& stored, std::int64_t count) {
+    std::int64_t index = 0;
+    if (!stored.empty() && parse_integer(stored) <= count) {
+        index = parse_integer(stored);
+    }
+    return std::clamp<std::int64_t>(index, -1, count - 1);
+}
+
 Text section_header(const Text& name) {
     return "[" + name + "]";
 }

@@ -17,6 +17,10 @@ const Text& selector_section(); // "组合框配置": "默认选中项" = the se
 const Text& selector_key();     // "默认选中项"
 const Text& history_section();  // "历史记录": date-time text = title "|" address
 
+// The item the selector shows for its stored index `stored` ("默认选中项") among `count` items, or -1
+// for none: an empty or unusable index shows the first item, one past the last the last item.
+std::int64_t shown_selector_index(const Text& stored, std::int64_t count);
+
 // "[" + name + "]", as the header line of the section is written.
 Text section_header(const Text& name);
 

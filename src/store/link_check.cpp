@@ -120,14 +120,6 @@ CheckStored store_link_check(const DataFile& file, const Text& name, const Text&
     return written ? CheckStored::written : CheckStored::failed;
 }
 
-std::int64_t shown_selector_index(const Text& stored, std::int64_t count) {
-    std::int64_t index = 0;
-    if (!stored.empty() && parse_integer(stored) <= count) {
-        index = parse_integer(stored);
-    }
-    return std::clamp<std::int64_t>(index, -1, count - 1);
-}
-
 bool sort_links_by_check(const DataFile& file) {
     return file.change([](profile::Document& document) {
         const std::optional<TextList> lines = document.section_lines(link_section());

@@ -50,8 +50,4 @@ CheckStored store_link_check(const DataFile& file, const Text& name, const Text&
 // it shows. True when the file holds the new order (also when it was in that order already).
 bool sort_links_by_check(const DataFile& file);
 
-// The item the selector shows for its stored index among `count` items, or -1 for none: an empty or
-// unusable index shows the first item, one past the last the last item.
-std::int64_t shown_selector_index(const Text& stored, std::int64_t count);
-
 } // namespace lorvane

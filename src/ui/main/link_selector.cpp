@@ -14,8 +14,6 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
-#include <algorithm>
-
 namespace lorvane {
 
 namespace {
@@ -80,12 +78,7 @@ void MainWindow::show_first_start_hint() {
 
 void MainWindow::restore_link_selection(const DataSnapshot& data) {
     const Text stored = data.read_entry(selector_section(), selector_key());
-    const std::int64_t count = link_selector->count();
-    std::int64_t index = 0;
-    if (!stored.empty() && parse_integer(stored) <= count) {
-        index = parse_integer(stored);
-    }
-    link_selector->setCurrentIndex(static_cast<int>(std::clamp<std::int64_t>(index, -1, count - 1)));
+    link_selector->setCurrentIndex(static_cast<int>(shown_selector_index(stored, link_selector->count())));
 }
 
 Text MainWindow::chosen_link_name() const {
