@@ -66,25 +66,9 @@ bool DataFile::make_folder() const {
 }
 
 std::size_t data_text_length(std::string_view file_bytes) {
-    // A zero byte or Ctrl+Z ends the text, except as the second byte of a two-byte character. In a
-    // run of ASCII every byte begins a character, so the run is searched whole; a lead byte takes
-    // the byte after it along.
-    std::size_t i = 0;
-    while (i < file_bytes.size()) {
-        const std::size_t run_end = next_lead_byte(file_bytes, i);
-        const std::string_view run = file_bytes.substr(i, run_end - i);
-        std::size_t cut = run.size();
-        for (const char end_mark : {'\0', end_of_file_mark}) {
-            if (const void* at = std::memchr(run.data(), end_mark, run.size())) {
-                cut = std::min(cut, static_cast<std::size_t>(static_cast<const char*>(at) - run.data()));
-            }
-        }
-        if (cut < run.size()) {
-            return i + cut;
-        }
-        i = run_end + 2;
-    }
-    return file_bytes.size();
+    // A zero byte or Ctrl+Z ends the text, except as the second byte of a two-byte character.
+    return std::min({find_character(file_bytes, '\0'), find_character(file_bytes, end_of_file_mark),
+                     file_bytes.size()});
 }
 
 Text data_text_of(std::string_view file_bytes) {
@@ -101,27 +85,32 @@ Text DataFile::read_text() const {
     return std::move(*bytes);
 }
 
-Text read_entry_in(const profile::Document& document, const Text& section, const Text& key) {
-    const std::string_view s = trim_leading_blanks(as_c_string(section));
-    const std::string_view k = trim_leading_blanks(as_c_string(key));
+std::string_view read_entry_view(const profile::Document& document, std::string_view section, std::string_view key) {
+    // Section and key were handed over as C strings: each ends at its first zero byte.
+    const std::string_view s = trim_leading_blanks(section.substr(0, section.find('\0')));
+    const std::string_view k = trim_leading_blanks(key.substr(0, key.find('\0')));
     if (s.empty() || k.empty()) {
         return {};
     }
-    Text value = document.value(s, k).value_or(Text());
+    std::string_view value = document.value_view(s, k).value_or(std::string_view());
     // A value was read as a C string: it ends at its first zero byte.
-    value.resize(std::strlen(value.c_str()));
+    value = value.substr(0, value.find('\0'));
     // One pair of matching quotes around the whole value is not part of it.
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
     }
     if (value.size() >= value_buffer_bytes) {
-        value.resize(value_buffer_bytes - 1);
+        value = value.substr(0, value_buffer_bytes - 1);
         // The buffer holds whole characters: a lead byte whose second byte did not fit goes too.
         if (last_character_cut(value)) {
-            value.pop_back();
+            value.remove_suffix(1);
         }
     }
     return value;
+}
+
+Text read_entry_in(const profile::Document& document, const Text& section, const Text& key) {
+    return Text(read_entry_view(document, section, key));
 }
 
 Text DataFile::read_entry(const Text& section, const Text& key) const {

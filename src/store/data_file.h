@@ -29,8 +29,10 @@ Text section_header(const Text& name);
 Text data_text_of(std::string_view file_bytes);
 std::size_t data_text_length(std::string_view file_bytes);
 
-// The same rules as DataFile::read_entry, over a document parsed already.
+// The same rules as DataFile::read_entry, over a document parsed already; the second gives the value
+// as a view into the document's bytes, valid until the document changes.
 Text read_entry_in(const profile::Document& document, const Text& section, const Text& key);
+std::string_view read_entry_view(const profile::Document& document, std::string_view section, std::string_view key);
 
 // Deletes the first remaining entry of each key, in one read and one atomic write. `removed[i]` tells
 // whether keys[i] was found and deleted; `written` whether the file reached the disk (true also when

@@ -17,7 +17,7 @@ constexpr std::size_t longest_title = 1000;
 // "http://" or "https://", or, when there is none, the last "|". Only a "|" that begins a character
 // counts: 0x7C is also a valid second byte of a GBK character. Older versions stored an address's
 // own "|" as it stood, so the last "|" alone could fall inside the address.
-std::optional<std::size_t> separator_of(const Text& value) {
+std::optional<std::size_t> separator_of(std::string_view value) {
     std::optional<std::size_t> last;
     std::optional<std::size_t> before_address;
     std::size_t i = 0;
@@ -29,7 +29,7 @@ std::optional<std::size_t> separator_of(const Text& value) {
         }
         if (byte == '|') {
             last = i;
-            const std::string_view rest = std::string_view(value).substr(i + 1);
+            const std::string_view rest = value.substr(i + 1);
             if (rest.starts_with("http://") || rest.starts_with("https://")) {
                 before_address = i;
             }
@@ -53,12 +53,17 @@ bool record_history(const DataFile& file, const Text& stamp, const Text& title, 
     return file.write_entry(history_section(), stamp, history_value(title, address));
 }
 
-HistoryRecord history_record(const Text& key, const Text& value) {
+HistoryParts history_parts(std::string_view value) {
     const std::optional<std::size_t> bar = separator_of(value);
     if (!bar) {
-        return {key, {}, value};
+        return {{}, value};
     }
-    return {key, value.substr(0, *bar), value.substr(*bar + 1)};
+    return {value.substr(0, *bar), value.substr(*bar + 1)};
+}
+
+HistoryRecord history_record(const Text& key, const Text& value) {
+    const HistoryParts parts = history_parts(value);
+    return {key, Text(parts.title), Text(parts.address)};
 }
 
 } // namespace lorvane

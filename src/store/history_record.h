@@ -5,6 +5,8 @@
 #include "store/records.h"
 #include "text/text.h"
 
+#include <string_view>
+
 namespace lorvane {
 
 class DataFile;
@@ -24,5 +26,12 @@ bool record_history(const DataFile& file, const Text& stamp, const Text& title, 
 // everything after. A value without "|" (a record cut short by a line break, an empty value) is all
 // address.
 HistoryRecord history_record(const Text& key, const Text& value);
+
+// The same split as parts of `value`, for a long history listed without a copy of each record.
+struct HistoryParts {
+    std::string_view title;
+    std::string_view address;
+};
+HistoryParts history_parts(std::string_view value);
 
 } // namespace lorvane

@@ -3,6 +3,7 @@
 
 #include "store/profile.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace lorvane::profile {
@@ -19,6 +20,10 @@ bool has_unwritable_byte(std::string_view s) {
     return s.find_first_of(unwritable_bytes) != std::string_view::npos;
 }
 
+constexpr unsigned char fold_byte(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
 // The comparison form of a name: ASCII letters in lower case, as the Windows profile functions match
 // them. A second byte is copied as it is, so 丄 (81 41) and 乤 (81 61) stay different.
 std::string fold(std::string_view name) {
@@ -27,11 +32,52 @@ std::string fold(std::string_view name) {
         const auto c = static_cast<unsigned char>(out[i]);
         if (is_lead_byte(c)) {
             ++i;
-        } else if (c >= 'A' && c <= 'Z') {
-            out[i] = static_cast<char>(c - 'A' + 'a');
+        } else {
+            out[i] = static_cast<char>(fold_byte(c));
         }
     }
     return out;
+}
+
+// fold(a) == fold(b), without building either: folding keeps every byte of 0x80 and above, so equal
+// forms have their lead bytes at the same places.
+bool same_folded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        if (is_lead_byte(x)) {
+            if (b[i] != a[i] || (i + 1 < a.size() && b[i + 1] != a[i + 1])) {
+                return false;
+            }
+            ++i;
+        } else if (fold_byte(static_cast<unsigned char>(b[i])) != fold_byte(x)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// FNV-1a over fold(name), without building it.
+std::uint32_t folded_hash(std::string_view name) {
+    constexpr std::uint32_t offset_basis = 2166136261U;
+    constexpr std::uint32_t prime = 16777619U;
+    std::uint32_t hash = offset_basis;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (is_lead_byte(c)) {
+            hash = (hash ^ c) * prime;
+            if (++i == name.size()) {
+                break;
+            }
+            c = static_cast<unsigned char>(name[i]);
+        } else {
+            c = fold_byte(c);
+        }
+        hash = (hash ^ c) * prime;
+    }
+    return hash;
 }
 
 bool is_header(std::string_view line) {
@@ -44,13 +90,35 @@ std::string_view header_name(std::string_view line) {
     return close == -1 ? line.substr(1) : line.substr(1, static_cast<std::size_t>(close - 2));
 }
 
-// 1-based position of an entry line's "=", or -1 for a line that is no entry.
-Position equals_of(std::string_view line) {
-    return is_header(line) ? -1 : position_of(line, "=");
+// Byte offset of an entry line's "=", or npos for a line that is no entry.
+std::size_t equals_of(std::string_view line) {
+    return is_header(line) ? std::string_view::npos : find_character(line, '=');
 }
 
-std::string_view entry_key(std::string_view line, Position equals) {
-    return trim_blanks(line.substr(0, static_cast<std::size_t>(equals - 1)));
+std::string_view entry_key(std::string_view line, std::size_t equals) {
+    return trim_blanks(line.substr(0, equals));
+}
+
+// An open-addressing table of about twice as many slots as it will hold names.
+template <typename Slot> std::vector<Slot> empty_index(std::size_t names) {
+    std::size_t size = 16;
+    while (size < names * 2) {
+        size *= 2;
+    }
+    return std::vector<Slot>(size);
+}
+
+// The slot of the first line whose name `is_named` accepts among those of hash `hash`, or of the
+// empty slot where such a line would go.
+template <typename Slot, typename IsNamed>
+Slot& slot_for(std::vector<Slot>& index, std::uint32_t hash, IsNamed is_named) {
+    const std::size_t mask = index.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = index[i];
+        if (slot.line == 0 || (slot.hash == hash && is_named(slot.line - 1))) {
+            return slot;
+        }
+    }
 }
 
 // What a value is written as: without CR, LF, zero bytes and Ctrl+Z, and without a last lead byte
@@ -72,7 +140,7 @@ Text writable_value(std::string_view value) {
 } // namespace
 
 bool same_name(std::string_view a, std::string_view b) {
-    return name_form(a) == name_form(b);
+    return same_folded(trim_blanks(a), trim_blanks(b));
 }
 
 std::string name_form(std::string_view name) {
@@ -81,7 +149,8 @@ std::string name_form(std::string_view name) {
 
 bool is_valid_key(std::string_view key) {
     const std::string_view k = trim_blanks(key);
-    return !k.empty() && k[0] != '[' && position_of(k, "=") == -1 && !has_unwritable_byte(k) && !last_character_cut(k);
+    return !k.empty() && k[0] != '[' && find_character(k, '=') == std::string_view::npos && !has_unwritable_byte(k) &&
+           !last_character_cut(k);
 }
 
 bool is_valid_section(std::string_view section) {
@@ -89,53 +158,116 @@ bool is_valid_section(std::string_view section) {
     return !s.empty() && position_of(s, "]") == -1 && !has_unwritable_byte(s) && !last_character_cut(s);
 }
 
-Document::Document(Text bytes) : bytes_(std::move(bytes)), lines_(split_lines(bytes_)) {}
+Document::Document(Text bytes) : bytes_(std::move(bytes)) {}
+
+Text Document::take_bytes() {
+    Text bytes = std::move(bytes_);
+    *this = Document();
+    return bytes;
+}
+
+const std::vector<LineSpan>& Document::lines() const {
+    if (!lines_found_) {
+        lines_ = split_lines(bytes_);
+        lines_found_ = true;
+    }
+    return lines_;
+}
+
+void Document::forget_lines() {
+    lines_found_ = false;
+    lines_.clear();
+    sections_.reset();
+    keys_.clear();
+    searched_section_.reset();
+}
 
 std::string_view Document::line_text(std::size_t i) const {
-    return std::string_view(bytes_).substr(lines_[i].begin, lines_[i].length);
+    const LineSpan& line = lines()[i];
+    return std::string_view(bytes_).substr(line.begin, line.length);
 }
 
 std::size_t Document::line_stop(std::size_t i) const {
-    return lines_[i].begin + lines_[i].length + (lines_[i].ended ? line_break.size() : 0);
+    const LineSpan& line = lines()[i];
+    return line.begin + line.length + (line.ended ? line_break.size() : 0);
 }
 
 std::optional<std::size_t> Document::find_section(std::string_view section) const {
+    const auto named = [this](std::string_view name) {
+        return [this, name](std::size_t line) { return same_folded(header_name(line_text(line)), name); };
+    };
     if (!sections_) {
-        sections_.emplace();
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::size_t headers = 0;
+        for (std::size_t i = 0; i < lines().size(); ++i) {
+            headers += is_header(line_text(i)) ? 1 : 0;
+        }
+        sections_ = empty_index<NameSlot>(headers);
+        for (std::size_t i = 0; i < lines().size(); ++i) {
             if (is_header(line_text(i))) {
-                sections_->emplace(fold(header_name(line_text(i))), i); // the first of a name stays
+                const std::string_view name = header_name(line_text(i));
+                const std::uint32_t hash = folded_hash(name);
+                NameSlot& slot = slot_for(*sections_, hash, named(name));
+                if (slot.line == 0) { // the first section of a name stays
+                    slot = {hash, static_cast<std::uint32_t>(i + 1)};
+                }
             }
         }
     }
-    const auto found = sections_->find(fold(trim_blanks(section)));
-    return found == sections_->end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    const std::string_view wanted = trim_blanks(section);
+    const NameSlot& slot = slot_for(*sections_, folded_hash(wanted), named(wanted));
+    return slot.line == 0 ? std::nullopt : std::optional<std::size_t>(slot.line - 1);
 }
 
 std::size_t Document::section_end(std::size_t header) const {
     std::size_t i = header + 1;
-    while (i < lines_.size() && !is_header(line_text(i))) {
+    while (i < lines().size() && !is_header(line_text(i))) {
         ++i;
     }
     return i;
 }
 
 std::optional<std::size_t> Document::find_key(std::size_t header, std::string_view key) const {
-    auto [keys, fresh] = keys_.try_emplace(header);
-    if (fresh) {
+    const std::string_view wanted = trim_blanks(key);
+    const auto named = [this](std::string_view name) {
+        return [this, name](std::size_t line) {
+            const std::string_view text = line_text(line);
+            return same_folded(entry_key(text, equals_of(text)), name);
+        };
+    };
+    auto keys = std::find_if(keys_.begin(), keys_.end(), [header](const SectionKeys& k) { return k.header == header; });
+    if (keys == keys_.end() && searched_section_ != header) {
+        // One lookup reads the section once; building an index would cost more than that.
+        searched_section_ = header;
         const std::size_t end = section_end(header);
         for (std::size_t i = header + 1; i < end; ++i) {
-            const Position equals = equals_of(line_text(i));
-            if (equals != -1) {
-                keys->second.emplace(fold(entry_key(line_text(i), equals)), i);
+            const std::size_t equals = equals_of(line_text(i));
+            if (equals != std::string_view::npos && same_folded(entry_key(line_text(i), equals), wanted)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    if (keys == keys_.end()) {
+        // A second lookup in the same section: the caller is looking up many keys.
+        const std::size_t end = section_end(header);
+        keys = keys_.insert(keys_.end(), SectionKeys{header, empty_index<NameSlot>(end - header)});
+        for (std::size_t i = header + 1; i < end; ++i) {
+            const std::size_t equals = equals_of(line_text(i));
+            if (equals != std::string_view::npos) {
+                const std::string_view name = entry_key(line_text(i), equals);
+                const std::uint32_t hash = folded_hash(name);
+                NameSlot& slot = slot_for(keys->index, hash, named(name));
+                if (slot.line == 0) { // the first key of a name stays
+                    slot = {hash, static_cast<std::uint32_t>(i + 1)};
+                }
             }
         }
     }
-    const auto found = keys->second.find(fold(trim_blanks(key)));
-    return found == keys->second.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    const NameSlot& slot = slot_for(keys->index, folded_hash(wanted), named(wanted));
+    return slot.line == 0 ? std::nullopt : std::optional<std::size_t>(slot.line - 1);
 }
 
-std::optional<Text> Document::value(std::string_view section, std::string_view key) const {
+std::optional<std::string_view> Document::value_view(std::string_view section, std::string_view key) const {
     if (trim_blanks(section).empty() || trim_blanks(key).empty()) {
         return std::nullopt;
     }
@@ -145,19 +277,22 @@ std::optional<Text> Document::value(std::string_view section, std::string_view k
         return std::nullopt;
     }
     const std::string_view line = line_text(*entry);
-    return Text(trim_blanks(line.substr(static_cast<std::size_t>(equals_of(line)))));
+    return trim_blanks(line.substr(equals_of(line) + 1));
+}
+
+std::optional<Text> Document::value(std::string_view section, std::string_view key) const {
+    const auto found = value_view(section, key);
+    return found ? std::optional<Text>(*found) : std::nullopt;
 }
 
 void Document::splice(std::size_t offset, std::size_t erase, std::string_view insert) {
     bytes_.replace(offset, erase, insert);
-    lines_ = split_lines(bytes_);
-    sections_.reset();
-    keys_.clear();
+    forget_lines();
 }
 
 void Document::end_last_line() {
     // A lead byte standing last would take the CR of the line end as its second byte, so it goes.
-    const std::size_t last = lines_.size() - 1;
+    const std::size_t last = lines().size() - 1;
     const std::size_t cut = last_character_cut(line_text(last)) ? 1 : 0;
     splice(line_stop(last) - cut, cut, line_break);
 }
@@ -173,31 +308,31 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
     if (header) {
         if (const auto entry = find_key(*header, key)) {
             // The bytes up to the "=" stay, so that the key keeps its spelling in the file.
-            const std::size_t value_begin =
-                lines_[*entry].begin + static_cast<std::size_t>(equals_of(line_text(*entry)));
-            const std::size_t value_end = lines_[*entry].begin + lines_[*entry].length;
+            const LineSpan line = lines()[*entry];
+            const std::size_t value_begin = line.begin + equals_of(line_text(*entry)) + 1;
+            const std::size_t value_end = line.begin + line.length;
             // A line the facility writes ends with CR LF, also when it was the file's unended last line.
-            splice(value_begin, value_end - value_begin, lines_[*entry].ended ? written : written + Text(line_break));
+            splice(value_begin, value_end - value_begin, line.ended ? written : written + Text(line_break));
             return true;
         }
     }
-    if (lines_.empty()) {
+    if (lines().empty()) {
         splice(0, 0, "[" + Text(name) + "]" + Text(line_break) + entry_line);
         return true;
     }
     // A new key goes after the section's last entry, so that blank or odd lines at its end stay after
     // it; a new section goes at the end of the file.
-    std::size_t after = lines_.size() - 1;
+    std::size_t after = lines().size() - 1;
     if (header) {
         after = *header;
         const std::size_t end = section_end(*header);
         for (std::size_t i = *header + 1; i < end; ++i) {
-            if (equals_of(line_text(i)) != -1) {
+            if (equals_of(line_text(i)) != std::string_view::npos) {
                 after = i;
             }
         }
     }
-    if (!lines_[after].ended) {
+    if (!lines()[after].ended) {
         // The file's last line gets its CR LF first. Losing a lead byte that stood last can change
         // what that line names ("[s" + lead byte becomes the header of "s"), so the place of the new
         // line is then found again.
@@ -218,32 +353,57 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
     if (!header) {
         return removed;
     }
-    // Every entry line of the section by folded key, in file order: the first remaining one goes.
-    std::unordered_map<std::string, std::vector<std::size_t>> lines_of;
-    const std::size_t end = section_end(*header);
-    for (std::size_t i = end; i-- > *header + 1;) {
-        const Position equals = equals_of(line_text(i));
-        if (equals != -1) {
-            lines_of[fold(entry_key(line_text(i), equals))].push_back(i); // last line first
+    // The keys asked for, by name: the first of each name stands in the index, the others follow it
+    // in a chain in the order they were asked for, and `waiting` points at the one whose line comes next.
+    constexpr std::size_t none = std::string_view::npos;
+    std::vector<NameSlot> asked = empty_index<NameSlot>(keys.size());
+    std::vector<std::size_t> next_of_name(keys.size(), none);
+    std::vector<std::size_t> last_of_name(keys.size(), none);
+    std::vector<std::size_t> waiting(keys.size(), none);
+    const auto asked_as = [&keys](std::string_view name) {
+        return [&keys, name](std::size_t k) { return same_folded(trim_blanks(keys[k]), name); };
+    };
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!is_valid_key(keys[k])) {
+            continue;
+        }
+        const std::string_view name = trim_blanks(keys[k]);
+        const std::uint32_t hash = folded_hash(name);
+        NameSlot& slot = slot_for(asked, hash, asked_as(name));
+        if (slot.line == 0) {
+            slot = {hash, static_cast<std::uint32_t>(k + 1)};
+            last_of_name[k] = waiting[k] = k;
+        } else {
+            const std::size_t first = slot.line - 1;
+            next_of_name[last_of_name[first]] = k;
+            last_of_name[first] = k;
         }
     }
-    std::vector<bool> drop(lines_.size(), false);
+    // The section's lines in file order: each line of an asked name goes for the next request of it.
+    std::vector<bool> drop(lines().size(), false);
     bool any = false;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const auto found = is_valid_key(keys[k]) ? lines_of.find(fold(trim_blanks(keys[k]))) : lines_of.end();
-        if (found != lines_of.end() && !found->second.empty()) {
-            drop[found->second.back()] = true;
-            found->second.pop_back();
-            removed[k] = true;
+    const std::size_t end = section_end(*header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const std::size_t equals = equals_of(line_text(i));
+        if (equals == std::string_view::npos) {
+            continue;
+        }
+        const std::string_view name = entry_key(line_text(i), equals);
+        const NameSlot& slot = slot_for(asked, folded_hash(name), asked_as(name));
+        if (slot.line != 0 && waiting[slot.line - 1] != none) {
+            std::size_t& request = waiting[slot.line - 1];
+            removed[request] = true;
+            request = next_of_name[request];
+            drop[i] = true;
             any = true;
         }
     }
     if (any) {
         Text kept;
         kept.reserve(bytes_.size());
-        for (std::size_t i = 0; i < lines_.size(); ++i) {
+        for (std::size_t i = 0; i < lines().size(); ++i) {
             if (!drop[i]) {
-                kept.append(bytes_, lines_[i].begin, line_stop(i) - lines_[i].begin);
+                kept.append(bytes_, lines()[i].begin, line_stop(i) - lines()[i].begin);
             }
         }
         *this = Document(std::move(kept));
@@ -256,7 +416,7 @@ bool Document::remove_section(std::string_view section) {
     if (!header) {
         return false;
     }
-    const std::size_t first = lines_[*header].begin;
+    const std::size_t first = lines()[*header].begin;
     splice(first, line_stop(section_end(*header) - 1) - first, {});
     return true;
 }
@@ -279,7 +439,7 @@ bool Document::replace_section_lines(std::string_view section, const TextList& l
     if (!header) {
         return false;
     }
-    if (!lines.empty() && !lines_[*header].ended) {
+    if (!lines.empty() && !this->lines()[*header].ended) {
         // A header that ends the file gets its CR LF first; losing a lead byte there can change what
         // the header names, so the section is found again.
         end_last_line();

@@ -21,11 +21,11 @@
 #include "text/text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace lorvane::profile {
@@ -44,16 +44,22 @@ bool is_valid_key(std::string_view key);
 // byte or Ctrl+Z, or ending in a lead byte without its second byte.
 bool is_valid_section(std::string_view section);
 
-// The parsed text of a profile file. Parsing never fails: any bytes are a document.
+// The parsed text of a profile file. Parsing never fails: any bytes are a document. The lines are
+// found on first use, and a key index is built only for a section looked up more than once, so a
+// document read for one change costs little more than its bytes.
 class Document {
 public:
     Document() = default;
     explicit Document(Text bytes);
 
     const Text& bytes() const { return bytes_; }
+    // Gives the bytes away; the document is empty afterwards.
+    Text take_bytes();
 
     // The trimmed value of the first matching key of the first matching section, or nothing.
     std::optional<Text> value(std::string_view section, std::string_view key) const;
+    // The same value as a view into bytes(), valid until the document changes.
+    std::optional<std::string_view> value_view(std::string_view section, std::string_view key) const;
 
     // Sets a value; CR, LF, zero and Ctrl+Z bytes in it are dropped, and so is a lead byte left without
     // its second byte at the end, which would swallow the line's CR. The line written ends with CR LF.
@@ -76,10 +82,20 @@ public:
     bool replace_section_lines(std::string_view section, const TextList& lines);
 
 private:
-    // Folded name (ASCII letters in lower case, second bytes untouched) to line number; built on the
-    // first lookup, dropped at every change, so that looking up many keys stays linear.
-    using Index = std::unordered_map<std::string, std::size_t>;
+    // Names to line numbers by open addressing in one array: building it allocates once, looking a
+    // name up allocates nothing. A slot holds the hash of the folded name and the line number + 1
+    // (0 for an empty slot); the first line of a name is the one kept.
+    struct NameSlot {
+        std::uint32_t hash = 0;
+        std::uint32_t line = 0;
+    };
+    using NameIndex = std::vector<NameSlot>;
+    struct SectionKeys {
+        std::size_t header = 0;
+        NameIndex index;
+    };
 
+    const std::vector<LineSpan>& lines() const; // split again after every change
     std::optional<std::size_t> find_section(std::string_view section) const;             // header line
     std::size_t section_end(std::size_t header) const;                                   // one past its last line
     std::optional<std::size_t> find_key(std::size_t header, std::string_view key) const; // entry line
@@ -87,11 +103,15 @@ private:
     std::size_t line_stop(std::size_t i) const; // offset just past the line's CR LF
     void end_last_line();                       // adds the CR LF the file's last line lacks
     void splice(std::size_t offset, std::size_t erase, std::string_view insert);
+    void forget_lines(); // after the bytes changed
 
     Text bytes_;
-    std::vector<LineSpan> lines_;
-    mutable std::optional<Index> sections_;
-    mutable std::unordered_map<std::size_t, Index> keys_; // by header line
+    mutable std::vector<LineSpan> lines_;
+    mutable bool lines_found_ = false;
+    mutable std::optional<NameIndex> sections_;
+    mutable std::vector<SectionKeys> keys_;
+    // The section of the last key looked up without an index: a second lookup there builds one.
+    mutable std::optional<std::size_t> searched_section_;
 };
 
 // Reads the whole file; nothing when it cannot be read. An absent file reads as nothing too.

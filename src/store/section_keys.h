@@ -14,5 +14,7 @@ class DataFile;
 // `header` is the section header with its brackets, as written in the file: "[可选组合链接]".
 TextList list_section_keys(const DataFile& file, const Text& header);     // reads the data file
 TextList list_section_keys_in(std::string_view text, const Text& header); // over a text read already
+// The same keys as parts of `text`, without a copy of any: for a long history.
+std::vector<TextSpan> list_section_key_spans(std::string_view text, const Text& header);
 
 } // namespace lorvane

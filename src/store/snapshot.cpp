@@ -20,8 +20,21 @@ TextList DataSnapshot::list_section_keys(const Text& header) const {
     return list_section_keys_in(text(), header);
 }
 
+std::vector<TextSpan> DataSnapshot::list_section_key_spans(const Text& header) const {
+    return lorvane::list_section_key_spans(text(), header);
+}
+
 Text DataSnapshot::read_entry(const Text& section, const Text& key) const {
     return read_entry_in(document_, section, key);
+}
+
+std::string_view DataSnapshot::read_entry_view(std::string_view section, std::string_view key) const {
+    return lorvane::read_entry_view(document_, section, key);
+}
+
+Text DataSnapshot::take_bytes() {
+    cut_text_.reset();
+    return document_.take_bytes();
 }
 
 } // namespace lorvane

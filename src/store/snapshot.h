@@ -19,7 +19,16 @@ public:
     // As DataFile::read_text() gives it.
     const Text& text() const { return cut_text_ ? *cut_text_ : document_.bytes(); }
     TextList list_section_keys(const Text& header) const;
+    // The same keys as parts of text(), which are parts of bytes() at the same offsets.
+    std::vector<TextSpan> list_section_key_spans(const Text& header) const;
     Text read_entry(const Text& section, const Text& key) const; // same rules as read_entry()
+    // The same value as a view into bytes().
+    std::string_view read_entry_view(std::string_view section, std::string_view key) const;
+
+    // The whole file as read, text() being its first part.
+    const Text& bytes() const { return document_.bytes(); }
+    // Gives the file's bytes away, for whoever keeps views of them; the snapshot is empty afterwards.
+    Text take_bytes();
 
 private:
     // Only when a zero byte or Ctrl+Z cuts the raw text short of the file; otherwise the text is the

@@ -193,17 +193,46 @@ bool last_character_cut(std::string_view text) {
     return i > text.size();
 }
 
-std::vector<LineSpan> split_lines(std::string_view text) {
-    constexpr std::string_view line_end = "\r\n";
-    std::vector<LineSpan> lines;
-    std::size_t begin = 0;
-    for (std::size_t at = find_from(text, line_end, 0, false); at != std::string_view::npos;
-         at = find_from(text, line_end, begin, false)) {
-        lines.push_back({begin, at - begin, true});
-        begin = at + line_end.size();
+std::size_t find_character(std::string_view text, char c, std::size_t from) {
+    while (from < text.size()) {
+        const void* hit = std::memchr(text.data() + from, c, text.size() - from);
+        if (hit == nullptr) {
+            return std::string_view::npos;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        // `from` begins a character, so the bytes of 0x80 and above between it and the hit pair up
+        // from their first: an odd run leaves the hit as the second byte of the run's last character.
+        std::size_t run = 0;
+        while (at - run > from && is_lead_byte(static_cast<unsigned char>(text[at - run - 1]))) {
+            ++run;
+        }
+        if (run % 2 == 0) {
+            return at;
+        }
+        from = at + 1; // the hit ended a character, so the byte after it begins one
     }
-    if (begin < text.size()) {
-        lines.push_back({begin, text.size() - begin, false});
+    return std::string_view::npos;
+}
+
+LineSpan line_from(std::string_view text, std::size_t begin) {
+    for (std::size_t from = begin;;) {
+        const std::size_t cr = find_character(text, '\r', from);
+        if (cr == std::string_view::npos) {
+            return {begin, text.size() - begin, false};
+        }
+        if (cr + 1 < text.size() && text[cr + 1] == '\n') {
+            return {begin, cr - begin, true};
+        }
+        from = cr + 1; // a lone CR is part of the line
+    }
+}
+
+std::vector<LineSpan> split_lines(std::string_view text) {
+    std::vector<LineSpan> lines;
+    for (std::size_t begin = 0; begin < text.size();) {
+        const LineSpan line = line_from(text, begin);
+        lines.push_back(line);
+        begin = line.begin + line.length + (line.ended ? 2 : 0);
     }
     return lines;
 }

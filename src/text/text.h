@@ -74,9 +74,24 @@ struct LineSpan {
     std::size_t length = 0; // bytes of the line, without its CR LF
     bool ended = false;     // followed by CR LF
 };
+// A part of a text: its first byte's 0-based offset and its length in bytes.
+struct TextSpan {
+    std::size_t begin = 0;
+    std::size_t length = 0;
+};
+
 // The lines of `text`, as split_by(text, "\r\n") cuts them: a final CR LF ends the last line and
 // starts no empty one; an empty text has no lines.
 std::vector<LineSpan> split_lines(std::string_view text);
+// The line that begins at byte offset `begin`, which must begin a character: for walking the lines
+// of a long text without holding them all.
+LineSpan line_from(std::string_view text, std::size_t begin);
+
+// Byte offset of the first `c` (a byte below 0x80) at or after `from` that begins a character, or
+// npos; `from` must begin a character. Found with memchr: a byte below 0x80 ends whatever character
+// it belongs to, so only the run of bytes of 0x80 and above right before a hit decides whether the
+// hit is a second byte.
+std::size_t find_character(std::string_view text, char c, std::size_t from = 0);
 
 // Byte offset of the first byte of 0x80 or above at or after `from` and before `limit`, or the
 // smaller of `limit` and the size of the text: the end of a run of ASCII, in which every byte begins

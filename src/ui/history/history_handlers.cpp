@@ -31,29 +31,35 @@ constexpr std::string_view save_failed = "保存失败,请检查Data文件夹下
 
 } // namespace
 
-void HistoryWindow::prepare_history_window() {
-    // One read serves the presence test, the key listing and every record's value.
-    const DataSnapshot data = DataSnapshot::load(services_.data);
+CheckListRows history_rows(DataSnapshot data) {
+    CheckListRows rows(history_column_count);
     if (!section_present_with_entries(data.text(), history_section())) {
-        history_keys_.clear();
-        model_->clear();
-        return;
+        return rows;
     }
-    history_keys_ = data.list_section_keys(section_header(history_section()));
-    fill_history_list(data);
+    // The rows name parts of the file's bytes, which they keep: a long history is held once.
+    const std::string_view bytes = data.bytes();
+    const auto span_of = [&bytes](std::string_view part) {
+        return TextSpan{static_cast<std::size_t>(part.data() - bytes.data()), part.size()};
+    };
+    const std::vector<TextSpan> keys = data.list_section_key_spans(section_header(history_section()));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string_view key = bytes.substr(keys[i].begin, keys[i].length);
+        const std::string_view value = data.read_entry_view(history_section(), key);
+        const HistoryParts record = history_parts(value);
+        rows.add_row(keys[i]);
+        rows.add_cell(format_integer(static_cast<std::int64_t>(i) + 1));
+        rows.add_cell(keys[i]); // the browse date is the record's key
+        // An empty value may not lie in the bytes at all; it shows empty either way.
+        rows.add_cell(record.title.empty() ? TextSpan{} : span_of(record.title));
+        rows.add_cell(record.address.empty() ? TextSpan{} : span_of(record.address));
+    }
+    rows.share(data.take_bytes());
+    return rows;
 }
 
-void HistoryWindow::fill_history_list(const DataSnapshot& data) {
-    const TextList& keys = history_keys_;
-    std::vector<CheckListRow> rows;
-    rows.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        HistoryRecord record = history_record(keys[i], data.read_entry(history_section(), keys[i]));
-        rows.push_back({keys[i],
-                        {format_integer(static_cast<std::int64_t>(i) + 1), std::move(record.browse_date),
-                         std::move(record.title), std::move(record.address)}});
-    }
-    model_->set_rows(std::move(rows));
+void HistoryWindow::prepare_history_window() {
+    // One read serves the presence test, the key listing and every record's value.
+    model_->set_rows(history_rows(DataSnapshot::load(services_.data)));
 }
 
 void HistoryWindow::use_selected_record() {
@@ -82,13 +88,6 @@ void HistoryWindow::remove_ticked_records() {
     }
     // The remaining rows keep their running numbers until the window opens again.
     model_->remove_ticked_rows(result.removed);
-
-    TextList& listed = history_keys_;
-    listed.clear();
-    listed.reserve(static_cast<std::size_t>(model_->row_count()));
-    for (int row = 0; row < model_->row_count(); ++row) {
-        listed.push_back(model_->key(row));
-    }
 }
 
 void HistoryWindow::remove_all_records() {
@@ -100,7 +99,6 @@ void HistoryWindow::remove_all_records() {
         return;
     }
     model_->clear();
-    history_keys_.clear();
 }
 
 } // namespace lorvane

@@ -56,6 +56,10 @@ HistoryWindow::HistoryWindow(Services services, QWidget& owner)
 
 HistoryWindow::~HistoryWindow() = default;
 
+TextList HistoryWindow::listed_keys() const {
+    return model_->keys();
+}
+
 void HistoryWindow::set_up_controls() {
     record_list->setObjectName(u"历史记录超级列表框"_s);
     record_list->setGeometry(record_list_place);

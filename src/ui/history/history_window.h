@@ -6,6 +6,7 @@
 // (历史记录超级列表框, 使用选中项按钮, ...).
 
 #include "text/text.h"
+#include "ui/kit/check_list.h"
 #include "ui/kit/services.h"
 
 #include <QDialog>
@@ -17,6 +18,15 @@ namespace lorvane {
 
 class CheckListModel;
 class DataSnapshot;
+
+// The list's columns: the running number, the browse date, the page title and the page address.
+inline constexpr std::size_t history_column_count = 4;
+
+// The rows of the history list from one read of the data file: each record's running number, browse
+// date (its key), title and address, as the history window shows them. The rows keep the file's
+// bytes and name parts of them, so a long history is held once. No rows when the file has no
+// "[历史记录]" header with an "=" after it.
+CheckListRows history_rows(DataSnapshot data);
 
 class HistoryWindow : public QDialog {
     Q_OBJECT
@@ -32,9 +42,6 @@ public:
     // after it; otherwise the list stays empty.
     void prepare_history_window();
 
-    // Rebuilds the rows from listed_keys() and one read of the data file.
-    void fill_history_list(const DataSnapshot& data);
-
     // "使用选中项": the first selected row's address is handed on (addressChosen) and the window
     // closes once the handler has returned. No selected row, or an empty address, gets a hint.
     void use_selected_record();
@@ -49,8 +56,8 @@ public:
     // The rows on show, with their keys and tick marks.
     CheckListModel& records() const { return *model_; }
 
-    // The keys of "历史记录" as the window last listed them.
-    const TextList& listed_keys() const { return history_keys_; }
+    // The keys of "历史记录" as the window last listed them, less those removed since.
+    TextList listed_keys() const;
 
 signals:
     // The user chose a record: its address, as it was stored ("%7C" included: a browser reads it as
@@ -61,7 +68,6 @@ private:
     void set_up_controls();
 
     const Services services_;
-    TextList history_keys_;
 
     QTableView* const record_list;
     QPushButton* const use_button;

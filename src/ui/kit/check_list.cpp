@@ -43,57 +43,165 @@ std::vector<RowRange> ranges_of(std::vector<int> rows, int row_count) {
 
 } // namespace
 
-CheckListModel::CheckListModel(std::vector<CheckListColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+CheckListRows::Part CheckListRows::copied(std::string_view text) {
+    Part part;
+    part.begin = static_cast<std::uint32_t>(own_.size());
+    part.length = static_cast<std::uint32_t>(text.size());
+    own_.append(text);
+    return part;
+}
 
-void CheckListModel::set_rows(std::vector<CheckListRow> rows) {
-    beginResetModel();
-    rows_.clear();
-    rows_.reserve(rows.size());
-    for (CheckListRow& row : rows) {
-        rows_.push_back({std::move(row), false});
+CheckListRows::Part CheckListRows::part_of_shared(TextSpan span) {
+    constexpr std::size_t longest = (std::size_t{1} << 31) - 1;
+    Part part;
+    if (span.begin <= UINT32_MAX && span.length <= longest) {
+        part.begin = static_cast<std::uint32_t>(span.begin);
+        part.length = static_cast<std::uint32_t>(span.length);
+        part.own = 0;
     }
+    return part; // no file that is read holds a part beyond these bounds: shown empty
+}
+
+void CheckListRows::share(Text text) {
+    shared_ = std::move(text);
+    for (Part& part : parts_) {
+        if (part.own == 0 && (part.begin > shared_.size() || part.length > shared_.size() - part.begin)) {
+            part = Part{}; // not a part of this text: shown empty
+        }
+    }
+}
+
+std::string_view CheckListRows::text(Part part) const {
+    const std::string_view whole(part.own != 0 ? own_ : shared_);
+    return whole.substr(std::min<std::size_t>(part.begin, whole.size()), part.length);
+}
+
+void CheckListRows::start_row() {
+    // The cells the row before was not given show empty.
+    parts_.resize(size() * stride_);
+}
+
+void CheckListRows::add_row(std::string_view key) {
+    start_row();
+    parts_.push_back(copied(key));
+}
+
+void CheckListRows::add_row(TextSpan key) {
+    start_row();
+    parts_.push_back(part_of_shared(key));
+}
+
+void CheckListRows::add_cell(std::string_view text) {
+    if (parts_.size() % stride_ != 0) {
+        parts_.push_back(copied(text));
+    }
+}
+
+void CheckListRows::add_cell(TextSpan text) {
+    if (parts_.size() % stride_ != 0) {
+        parts_.push_back(part_of_shared(text));
+    }
+}
+
+std::string_view CheckListRows::cell(std::size_t row, std::size_t column) const {
+    const std::size_t at = row * stride_ + 1 + column;
+    return column < columns() && at < parts_.size() ? text(parts_[at]) : std::string_view();
+}
+
+void CheckListRows::set_cell(std::size_t row, std::size_t column, std::string_view text) {
+    if (column >= columns()) {
+        return;
+    }
+    const std::size_t at = row * stride_ + 1 + column;
+    if (at >= parts_.size()) {
+        parts_.resize(at + 1);
+    }
+    parts_[at] = copied(text);
+}
+
+void CheckListRows::remove(std::size_t first, std::size_t last) {
+    parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(first * stride_),
+                 parts_.begin() + static_cast<std::ptrdiff_t>(std::min((last + 1) * stride_, parts_.size())));
+}
+
+void CheckListRows::remove(const std::vector<bool>& doomed) {
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row * stride_ < parts_.size(); ++row) {
+        if (row < doomed.size() && doomed[row]) {
+            continue;
+        }
+        const std::size_t from = row * stride_;
+        const std::size_t count = std::min(stride_, parts_.size() - from);
+        std::copy_n(parts_.begin() + static_cast<std::ptrdiff_t>(from), count,
+                    parts_.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += count;
+    }
+    parts_.resize(kept);
+}
+
+CheckListModel::CheckListModel(std::vector<CheckListColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), columns_(std::move(columns)), rows_(columns_.size()) {}
+
+void CheckListModel::set_rows(const std::vector<CheckListRow>& rows) {
+    CheckListRows kept(columns_.size());
+    for (const CheckListRow& row : rows) {
+        kept.add_row(std::string_view(row.key));
+        for (const Text& cell : row.cells) {
+            kept.add_cell(std::string_view(cell));
+        }
+    }
+    set_rows(std::move(kept));
+}
+
+void CheckListModel::set_rows(CheckListRows rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    ticked_.assign(rows_.size(), false);
     endResetModel();
 }
 
 void CheckListModel::clear() {
-    set_rows({});
+    set_rows(CheckListRows(columns_.size()));
 }
 
 Text CheckListModel::cell(int row, int column) const {
     if (!valid_row(row) || column < 0) {
         return {};
     }
-    const TextList& cells = rows_[static_cast<std::size_t>(row)].row.cells;
-    return static_cast<std::size_t>(column) < cells.size() ? cells[static_cast<std::size_t>(column)] : Text{};
+    return Text(rows_.cell(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
 }
 
 void CheckListModel::set_cell(int row, int column, const Text& text) {
     if (!valid_row(row) || column < 0 || column >= static_cast<int>(columns_.size())) {
         return;
     }
-    TextList& cells = rows_[static_cast<std::size_t>(row)].row.cells;
-    if (cells.size() <= static_cast<std::size_t>(column)) {
-        cells.resize(static_cast<std::size_t>(column) + 1);
-    }
-    cells[static_cast<std::size_t>(column)] = text;
+    rows_.set_cell(static_cast<std::size_t>(row), static_cast<std::size_t>(column), text);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 Text CheckListModel::key(int row) const {
-    return valid_row(row) ? rows_[static_cast<std::size_t>(row)].row.key : Text{};
+    return valid_row(row) ? Text(rows_.key(static_cast<std::size_t>(row))) : Text{};
+}
+
+TextList CheckListModel::keys() const {
+    TextList keys;
+    keys.reserve(rows_.size());
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        keys.emplace_back(rows_.key(row));
+    }
+    return keys;
 }
 
 bool CheckListModel::is_ticked(int row) const {
-    return valid_row(row) && rows_[static_cast<std::size_t>(row)].ticked;
+    return valid_row(row) && ticked_[static_cast<std::size_t>(row)];
 }
 
 void CheckListModel::set_ticked(int row, bool ticked) {
-    if (!valid_row(row) || rows_[static_cast<std::size_t>(row)].ticked == ticked) {
+    if (!valid_row(row) || ticked_[static_cast<std::size_t>(row)] == ticked) {
         return;
     }
-    rows_[static_cast<std::size_t>(row)].ticked = ticked;
+    ticked_[static_cast<std::size_t>(row)] = ticked;
     const QModelIndex box = index(row, 0);
     emit dataChanged(box, box, {Qt::CheckStateRole});
 }
@@ -101,7 +209,7 @@ void CheckListModel::set_ticked(int row, bool ticked) {
 std::vector<int> CheckListModel::ticked_rows() const {
     std::vector<int> ticked;
     for (int row = 0; row < row_count(); ++row) {
-        if (rows_[static_cast<std::size_t>(row)].ticked) {
+        if (ticked_[static_cast<std::size_t>(row)]) {
             ticked.push_back(row);
         }
     }
@@ -110,10 +218,8 @@ std::vector<int> CheckListModel::ticked_rows() const {
 
 TextList CheckListModel::ticked_keys() const {
     TextList keys;
-    for (const Entry& entry : rows_) {
-        if (entry.ticked) {
-            keys.push_back(entry.row.key);
-        }
+    for (const int row : ticked_rows()) {
+        keys.emplace_back(rows_.key(static_cast<std::size_t>(row)));
     }
     return keys;
 }
@@ -135,7 +241,8 @@ void CheckListModel::remove_rows(std::vector<int> rows) {
         // From the last range backwards, so the indices of the ranges still to go stay valid.
         for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
             beginRemoveRows({}, range->first, range->last);
-            rows_.erase(rows_.begin() + range->first, rows_.begin() + range->last + 1);
+            rows_.remove(static_cast<std::size_t>(range->first), static_cast<std::size_t>(range->last));
+            ticked_.erase(ticked_.begin() + range->first, ticked_.begin() + range->last + 1);
             endRemoveRows();
         }
         return;
@@ -145,8 +252,9 @@ void CheckListModel::remove_rows(std::vector<int> rows) {
     for (const RowRange& range : ranges) {
         std::fill(doomed.begin() + range.first, doomed.begin() + range.last + 1, true);
     }
+    rows_.remove(doomed);
     std::size_t row = 0;
-    std::erase_if(rows_, [&](const Entry&) { return doomed[row++]; });
+    std::erase_if(ticked_, [&](bool) { return doomed[row++]; });
     endResetModel();
 }
 
@@ -163,7 +271,7 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return to_qstring(cell(index.row(), index.column()));
+        return to_qstring(rows_.cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column())));
     }
     if (role == Qt::CheckStateRole && index.column() == 0) {
         return is_ticked(index.row()) ? Qt::Checked : Qt::Unchecked;

@@ -8,6 +8,9 @@
 
 #include <QAbstractTableModel>
 
+#include <cstdint>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class QTableView;
@@ -24,6 +27,54 @@ struct CheckListRow {
     TextList cells; // one text per column; missing cells show empty
 };
 
+// Rows for a CheckListModel: a key and a text per column each, kept in two buffers rather than a
+// string per cell, so that 100,000 history records cost little more than their own bytes. A text is
+// either a part of a shared text handed over whole (the data file as it was read) or a copy in the
+// rows' own buffer. Rows are added one after the other: add_row, then its cells in column order;
+// missing cells show empty.
+class CheckListRows {
+public:
+    explicit CheckListRows(std::size_t columns = 0) : stride_(columns + 1) {}
+
+    // The text whose parts add_row(TextSpan) and add_cell(TextSpan) name, given before or after them
+    // (after, when the text is still being read from while the rows are built); a part that does not
+    // lie within it shows empty.
+    void share(Text text);
+
+    void add_row(std::string_view key); // copied
+    void add_row(TextSpan key);         // a part of the shared text
+    void add_cell(std::string_view text);
+    void add_cell(TextSpan text);
+
+    std::size_t size() const { return (parts_.size() + stride_ - 1) / stride_; }
+    std::size_t columns() const { return stride_ - 1; }
+    std::string_view key(std::size_t row) const { return text(parts_[row * stride_]); }
+    std::string_view cell(std::size_t row, std::size_t column) const;
+    void set_cell(std::size_t row, std::size_t column, std::string_view text);
+
+    // Removes the rows first..last (inclusive), or every row whose flag is set.
+    void remove(std::size_t first, std::size_t last);
+    void remove(const std::vector<bool>& doomed);
+
+private:
+    // Offset and length in one of the two buffers; 31 bits of length are far more than a data file
+    // holds (a file of over 256 MiB is not read).
+    struct Part {
+        std::uint32_t begin = 0;
+        std::uint32_t length : 31 = 0;
+        std::uint32_t own : 1 = 1;
+    };
+    Part copied(std::string_view text);
+    Part part_of_shared(TextSpan span);
+    std::string_view text(Part part) const;
+    void start_row();
+
+    std::size_t stride_; // parts per row: the key, then the cells
+    Text shared_;
+    Text own_;
+    std::vector<Part> parts_;
+};
+
 class CheckListModel : public QAbstractTableModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CheckListModel)
@@ -33,8 +84,9 @@ public:
 
     const std::vector<CheckListColumn>& columns() const { return columns_; }
 
-    // Replaces every row at once; all rows start unticked.
-    void set_rows(std::vector<CheckListRow> rows);
+    // Replace every row at once; all rows start unticked.
+    void set_rows(const std::vector<CheckListRow>& rows);
+    void set_rows(CheckListRows rows);
     void clear();
 
     int row_count() const { return static_cast<int>(rows_.size()); }
@@ -43,6 +95,8 @@ public:
     // Changes one cell in place: the row keeps its tick and its place in the selection.
     void set_cell(int row, int column, const Text& text);
     Text key(int row) const;
+    // Every row's key, in row order.
+    TextList keys() const;
 
     bool is_ticked(int row) const;
     void set_ticked(int row, bool ticked);
@@ -66,14 +120,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Entry {
-        CheckListRow row;
-        bool ticked = false;
-    };
     bool valid_row(int row) const { return row >= 0 && row < row_count(); }
 
     std::vector<CheckListColumn> columns_;
-    std::vector<Entry> rows_;
+    CheckListRows rows_;
+    std::vector<bool> ticked_;
 };
 
 // Shows `model` in `view` as the program's report lists look: no border, a check box in column 0,

@@ -6,7 +6,7 @@
 
 namespace lorvane {
 
-QString to_qstring(const Text& text) {
+QString to_qstring(std::string_view text) {
     const std::string utf8 = gbk_to_utf8(text);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }

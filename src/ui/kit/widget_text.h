@@ -10,7 +10,7 @@
 namespace lorvane {
 
 // GBK bytes to a widget string; bytes that are not valid GBK show as U+FFFD.
-QString to_qstring(const Text& text);
+QString to_qstring(std::string_view text);
 
 // A widget string to GBK bytes; characters that GBK lacks become "?".
 Text from_qstring(const QString& text);
