@@ -202,8 +202,9 @@ void run_only(const Options& options) {
         const ProgramFolder folder(records);
         const Spread ms = found->run(folder, options.repetitions);
         if (found->repeated) {
-            std::printf("%s at %zu records: %.2f ms (median of %d runs; shortest %.2f, longest %.2f)\n",
-                        qPrintable(options.only), records, ms.median, options.repetitions, ms.min, ms.max);
+            std::printf("%s at %zu records: %.2f ms (median of %d run%s; shortest %.2f, longest %.2f)\n",
+                        qPrintable(options.only), records, ms.median, options.repetitions,
+                        options.repetitions == 1 ? "" : "s", ms.min, ms.max);
         } else {
             std::printf("%s at %zu records: longest gap %.2f ms\n", qPrintable(options.only), records, ms.median);
         }

@@ -65,30 +65,43 @@ constexpr Row rows[] = {
     {"empty window", [](const Figures& f) { return &f.empty_window; }},
 };
 
+// Prints one line of the table without the padding that its last column leaves at the end.
+void print_line(std::string line) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::printf("%s\n", line.c_str());
+}
+
+// Appends printf-formatted text to `line`.
+template <typename... Args> void append(std::string& line, const char* format, Args... args) {
+    char cell[96];
+    std::snprintf(cell, sizeof cell, format, args...);
+    line += cell;
+}
+
 void print_table(const std::vector<Figures>& all) {
-    std::printf("%-24s", "");
+    std::string sizes(24, ' ');
+    std::string headings(24, ' ');
     for (const Figures& f : all) {
         const std::string size = grouped(f.records) + " records, ";
         char heading[64];
         std::snprintf(heading, sizeof heading, "%s%.2f MB", size.c_str(), megabytes(f.file_bytes));
-        std::printf("  %30s", heading);
-    }
-    std::printf("\n%-24s", "");
-    for (std::size_t i = 0; i < all.size(); ++i) {
+        append(sizes, "  %32s", heading);
         // The dash of the heading over the dashes of the figures.
-        std::printf("  %10s %s", "median", "     min – max     ");
+        append(headings, "  %10s %s", "median", "      min – max      ");
     }
-    std::printf("\n");
+    print_line(sizes);
+    print_line(headings);
     for (const Row& row : rows) {
-        std::printf("%-24s", row.name);
+        std::string line;
+        append(line, "%-24s", row.name);
         for (const Figures& f : all) {
             if (const Spread* const figure = row.figure(f)) {
-                std::printf("  %10.2f %9.2f–%-9.2f", figure->median, figure->min, figure->max);
+                append(line, "  %10.2f %10.2f–%-10.2f", figure->median, figure->min, figure->max);
             } else {
-                std::printf("  %10s %19s", "-", "");
+                append(line, "  %10s %21s", "-", "");
             }
         }
-        std::printf("\n");
+        print_line(line);
     }
 }
 
