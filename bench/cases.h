@@ -1,29 +1,36 @@
 #pragma once
 
-// The measured code paths. Each runs the program's own functions and windows over a generated data
-// file in a temporary program folder and returns the median time of its runs in milliseconds.
+// The measured code paths. Each runs the program's own functions and windows, or the machine's plain
+// reads and writes beside them, over a generated data file in a temporary program folder and returns
+// the spread of its runs' times in milliseconds.
+
+#include "measure.h"
 
 #include "store/data_file.h"
 #include "text/text.h"
+#include "ui/kit/check_list.h"
 #include "ui/kit/services.h"
 
 #include <QTemporaryDir>
 
 #include <cstddef>
+#include <vector>
 
 namespace lorvane::bench {
 
 // A program folder of its own, removed with it: its Data/URL.ini holds a generated history of
-// `records` records.
+// `records` records, or the given bytes, a file of that many records.
 class ProgramFolder {
 public:
     explicit ProgramFolder(std::size_t records);
+    ProgramFolder(Text bytes, std::size_t records);
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
     const Text& path() const { return path_; }
     const DataFile& data() const { return data_; }
     std::size_t records() const { return records_; }
+    const Text& bytes() const { return bytes_; }
     std::size_t file_bytes() const { return bytes_.size(); }
     // Writes the generated file again, so that each case starts from the same bytes.
     void restore() const;
@@ -41,36 +48,52 @@ private:
 // a closed local port.
 Services services_answering_at_once(const Text& program_folder);
 
-// Reading and parsing the file once with its key listing, plus one atomic rewrite of it (one entry
-// written, the file replaced and flushed to the disk); the medians of the whole and of its parts.
+// The machine's own limits. Scan: the file's bytes read from the page cache into one buffer and
+// their line ends counted. Write: as many bytes (the same ones) written to a new file in the Data
+// folder and flushed to the disk; the file is removed between runs, outside the time.
+Spread time_scan(const ProgramFolder& folder, int repetitions);
+Spread time_machine_write(const ProgramFolder& folder, int repetitions);
+
+// The floor: the program's read and parse of the file with the history's key listing, then the
+// machine's write of a file of the same size, timed in the same runs; their sums and both parts.
 struct FloorTimes {
-    double total = 0;
-    double read = 0;
-    double rewrite = 0;
+    Spread total;
+    Spread read;
+    Spread write;
 };
 FloorTimes time_floor(const ProgramFolder& folder, int repetitions);
+
 // The history list's rows built from one snapshot of the file, as the history window builds them.
-double time_snapshot_listing(const ProgramFolder& folder, int repetitions);
+std::vector<CheckListRow> snapshot_rows(const DataFile& file);
+Spread time_snapshot_listing(const ProgramFolder& folder, int repetitions);
 // The same rows built the per-key way: the file read and parsed again for every value.
-double time_naive_listing(const ProgramFolder& folder, int repetitions);
+Spread time_per_key_listing(const ProgramFolder& folder, int repetitions);
 // True when both ways give the same rows.
 bool listings_agree(const ProgramFolder& folder);
 
 // The history window from construction to its list painted on the screen.
-double time_history_window(const ProgramFolder& folder, int repetitions);
+Spread time_history_window(const ProgramFolder& folder, int repetitions);
+// The toolkit's own cost of showing the history's rows: a table view at the history list's place in
+// a dialog of the history window's size, over a plain model of the same texts (GBK, converted when a
+// cell is painted, as the program's list converts them), from construction to painted.
+Spread time_toolkit_rows(const ProgramFolder& folder, int repetitions);
 // "删除勾选项" with 1,000 records ticked (all of them in a smaller history), the warning answered
 // OK, up to the list painted again.
-double time_remove_ticked(const ProgramFolder& folder, int repetitions);
+Spread time_remove_ticked(const ProgramFolder& folder, int repetitions);
 // combine_and_open with a link chosen and an address pasted.
-double time_combine(const ProgramFolder& folder, int repetitions);
-// The main window from construction to painted, the announcement fetched by the real client.
-double time_start_up(const ProgramFolder& folder, int repetitions);
+Spread time_combine(const ProgramFolder& folder, int repetitions);
+// The main window from construction to painted, the announcement fetched by the real client: from a
+// closed local port, which refuses it at once, and from a local server that accepts the connection
+// and never answers.
+Spread time_start_up(const ProgramFolder& folder, int repetitions);
+Spread time_start_up_silent(const ProgramFolder& folder, int repetitions);
 // A bare window of the main window's size from construction to painted: the toolkit's own floor.
-double time_empty_window(int repetitions);
+Spread time_empty_window(int repetitions);
 
-// Peak memory of this process, in kB, once the history window over the data file of `folder_path`
-// has been painted; `before_kb` gets the peak just before the window was built. For a child process
-// of its own.
+// Peak memory of this process, in kB, once the main window and the history window over the data
+// file of `folder_path` have been painted; `before_kb` gets the peak before either was built, after
+// a main window over a file of links alone had been painted and closed, so that it holds the
+// program's own memory and the toolkit's. For a child process of its own.
 long peak_with_history_window(const Text& folder_path, long& before_kb);
 
 // The longest gap, in milliseconds, between ticks of a 20 ms timer on the GUI thread: during

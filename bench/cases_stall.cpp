@@ -4,6 +4,7 @@
 
 #include "cases.h"
 #include "data_files.h"
+#include "local_server.h"
 #include "measure.h"
 
 #include "store/data_file.h"
@@ -17,19 +18,9 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace lorvane::bench {
 
@@ -41,86 +32,6 @@ constexpr int tick_ms = 20;
 constexpr int start_up_watch_ms = 1000;
 constexpr auto page_delay = std::chrono::seconds(5);
 constexpr int combine_patience_ms = 15000;
-
-// An HTTP server on 127.0.0.1 that answers every request with a small titled page after `delay`, or
-// never when it is told to stay silent. It stops, and lets go of every connection, with itself.
-class SlowServer {
-public:
-    SlowServer(bool silent, std::chrono::milliseconds delay) : silent_(silent), delay_(delay) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            fail("cannot listen on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
-        acceptor_ = std::thread([this] { accept_all(); });
-    }
-    ~SlowServer() {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        acceptor_.join();
-        for (std::thread& answer : answers_) {
-            answer.join();
-        }
-    }
-    SlowServer(const SlowServer&) = delete;
-    SlowServer& operator=(const SlowServer&) = delete;
-
-    Text address(const char* path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    void accept_all() {
-        for (;;) {
-            const int connection = ::accept(listener_, nullptr, nullptr);
-            if (connection < 0) {
-                return;
-            }
-            const std::lock_guard lock(mutex_);
-            if (stopping_) {
-                ::close(connection);
-                return;
-            }
-            answers_.emplace_back([this, connection] { answer(connection); });
-        }
-    }
-
-    void answer(int connection) {
-        {
-            std::unique_lock lock(mutex_);
-            const bool stopped = wake_.wait_for(lock, delay_, [this] { return stopping_; });
-            if (stopped || silent_) {
-                wake_.wait(lock, [this] { return stopping_; });
-                ::close(connection);
-                return;
-            }
-        }
-        const std::string body = "<html><head><title>slow page</title></head></html>";
-        const std::string response =
-            "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        [[maybe_unused]] const ssize_t sent = ::send(connection, response.data(), response.size(), MSG_NOSIGNAL);
-        ::close(connection);
-    }
-
-    const bool silent_;
-    const std::chrono::milliseconds delay_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::thread acceptor_;
-    std::vector<std::thread> answers_;
-};
 
 // The longest gap between two ticks of a 20 ms timer on the GUI thread, from its start.
 class TickGaps {

@@ -1,5 +1,5 @@
-// The cases without a window: the floor, and the history list's rows built the snapshot way and the
-// per-key way.
+// The history list's rows without a window, built the snapshot way and the per-key way, and the
+// program folder that every case runs in.
 
 #include "cases.h"
 #include "data_files.h"
@@ -13,8 +13,7 @@
 
 #include <QFile>
 
-#include <cstdio>
-#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace lorvane::bench {
@@ -27,20 +26,6 @@ CheckListRow history_row(std::size_t index, const Text& key, const Text& value) 
     return {key,
             {format_integer(static_cast<std::int64_t>(index) + 1), std::move(record.browse_date),
              std::move(record.title), std::move(record.address)}};
-}
-
-std::vector<CheckListRow> snapshot_rows(const DataFile& file) {
-    const DataSnapshot data = DataSnapshot::load(file);
-    std::vector<CheckListRow> rows;
-    if (!section_present_with_entries(data.text(), history_section())) {
-        return rows;
-    }
-    const TextList keys = data.list_section_keys(section_header(history_section()));
-    rows.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        rows.push_back(history_row(i, keys[i], data.read_entry(history_section(), keys[i])));
-    }
-    return rows;
 }
 
 // The way the history window's algorithms were first written: the presence test and the key listing
@@ -59,7 +44,7 @@ std::vector<CheckListRow> per_key_rows(const DataFile& file) {
     return rows;
 }
 
-double time_rows(const ProgramFolder& folder, int repetitions, std::vector<CheckListRow> (*build)(const DataFile&),
+Spread time_rows(const ProgramFolder& folder, int repetitions, std::vector<CheckListRow> (*build)(const DataFile&),
                  bool warm_up) {
     folder.restore();
     return median_of_runs(
@@ -78,9 +63,24 @@ double time_rows(const ProgramFolder& folder, int repetitions, std::vector<Check
 
 } // namespace
 
-ProgramFolder::ProgramFolder(std::size_t records)
-    : path_(QFile::encodeName(dir_.path()).toStdString()), data_(path_), records_(records),
-      bytes_(generate_data_file(records)) {
+std::vector<CheckListRow> snapshot_rows(const DataFile& file) {
+    const DataSnapshot data = DataSnapshot::load(file);
+    std::vector<CheckListRow> rows;
+    if (!section_present_with_entries(data.text(), history_section())) {
+        return rows;
+    }
+    const TextList keys = data.list_section_keys(section_header(history_section()));
+    rows.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        rows.push_back(history_row(i, keys[i], data.read_entry(history_section(), keys[i])));
+    }
+    return rows;
+}
+
+ProgramFolder::ProgramFolder(std::size_t records) : ProgramFolder(generate_data_file(records), records) {}
+
+ProgramFolder::ProgramFolder(Text bytes, std::size_t records)
+    : path_(QFile::encodeName(dir_.path()).toStdString()), data_(path_), records_(records), bytes_(std::move(bytes)) {
     if (!dir_.isValid() || !data_.make_folder()) {
         fail("no temporary program folder");
     }
@@ -95,36 +95,11 @@ void ProgramFolder::restore() const {
     }
 }
 
-FloorTimes time_floor(const ProgramFolder& folder, int repetitions) {
-    folder.restore();
-    std::vector<double> totals;
-    std::vector<double> reads;
-    std::vector<double> rewrites;
-    // The first run warms up and is not counted.
-    for (int run = 0; run <= repetitions; ++run) {
-        const Stopwatch watch;
-        const DataSnapshot data = DataSnapshot::load(folder.data());
-        const TextList keys = data.list_section_keys(section_header(history_section()));
-        const double read = watch.elapsed_ms();
-        const bool written = folder.data().write_entry(selector_section(), selector_key(), "3");
-        const double total = watch.elapsed_ms();
-        if (keys.size() != folder.records() || !written) {
-            fail("the floor did not read every record or did not write the file");
-        }
-        if (run > 0) {
-            totals.push_back(total);
-            reads.push_back(read);
-            rewrites.push_back(total - read);
-        }
-    }
-    return {median(totals), median(reads), median(rewrites)};
-}
-
-double time_snapshot_listing(const ProgramFolder& folder, int repetitions) {
+Spread time_snapshot_listing(const ProgramFolder& folder, int repetitions) {
     return time_rows(folder, repetitions, snapshot_rows, true);
 }
 
-double time_naive_listing(const ProgramFolder& folder, int repetitions) {
+Spread time_per_key_listing(const ProgramFolder& folder, int repetitions) {
     // A run takes minutes; the file is in the page cache already from the snapshot runs.
     return time_rows(folder, repetitions, per_key_rows, false);
 }

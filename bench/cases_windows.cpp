@@ -1,8 +1,10 @@
 // The cases with windows: the history window, removing ticked records, combine-and-open, the main
-// window's start-up and a bare window. All run offscreen and wait for the real paint.
+// window's start-up and a bare window, and the peak memory with the history window open. All run
+// offscreen and wait for the real paint.
 
 #include "cases.h"
 #include "data_files.h"
+#include "local_server.h"
 #include "measure.h"
 
 #include "store/data_file.h"
@@ -20,8 +22,7 @@
 #include <QTableView>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <chrono>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -67,7 +68,7 @@ Services services_answering_at_once(const Text& program_folder) {
     return services;
 }
 
-double time_history_window(const ProgramFolder& folder, int repetitions) {
+Spread time_history_window(const ProgramFolder& folder, int repetitions) {
     folder.restore();
     const Services services = services_answering_at_once(folder.path());
     MainWindow main(services);
@@ -83,7 +84,7 @@ double time_history_window(const ProgramFolder& folder, int repetitions) {
     });
 }
 
-double time_remove_ticked(const ProgramFolder& folder, int repetitions) {
+Spread time_remove_ticked(const ProgramFolder& folder, int repetitions) {
     folder.restore();
     const Services services = services_answering_at_once(folder.path());
     MainWindow main(services);
@@ -113,7 +114,7 @@ double time_remove_ticked(const ProgramFolder& folder, int repetitions) {
     });
 }
 
-double time_combine(const ProgramFolder& folder, int repetitions) {
+Spread time_combine(const ProgramFolder& folder, int repetitions) {
     folder.restore();
     // A new second for every run, so that each run adds a record as a user's click does.
     std::time_t now = after_generated_history();
@@ -126,7 +127,7 @@ double time_combine(const ProgramFolder& folder, int repetitions) {
     }
     address_edit->setPlainText(to_qstring(sample_page_address()));
     const std::size_t openings_before = browser_openings;
-    const double ms = median_of_runs(repetitions, [&] {
+    const Spread ms = median_of_runs(repetitions, [&] {
         ++now;
         const Stopwatch watch;
         main.combine_and_open();
@@ -139,24 +140,44 @@ double time_combine(const ProgramFolder& folder, int repetitions) {
     return ms;
 }
 
-double time_start_up(const ProgramFolder& folder, int repetitions) {
+namespace {
+
+// The main window from construction to painted, its announcement fetched from `announcement` by the
+// real client in the background, as the program fetches it. When `announcement_waits`, the fetch must
+// still be waiting once the window is painted: the server holds it.
+Spread time_start_up_against(const ProgramFolder& folder, int repetitions, const Text& announcement,
+                             bool announcement_waits) {
     folder.restore();
-    // The real client in the background, as the program fetches: the announcement is refused by the
-    // closed port.
     BackgroundFetcher fetcher;
     Services services = services_answering_at_once(folder.path());
     services.fetch = fetcher.as_fetcher();
+    services.announcement_endpoint = announcement;
     return median_of_runs(repetitions, [&] {
         const Stopwatch watch;
         const auto main = std::make_unique<MainWindow>(services);
         const PaintProbe probe(*main);
         main->show();
         wait_until_painted(probe);
-        return watch.elapsed_ms();
+        const double ms = watch.elapsed_ms();
+        if (announcement_waits && fetcher.pending() != 1) {
+            fail("the announcement fetch was not left waiting by the silent server");
+        }
+        return ms;
     });
 }
 
-double time_empty_window(int repetitions) {
+} // namespace
+
+Spread time_start_up(const ProgramFolder& folder, int repetitions) {
+    return time_start_up_against(folder, repetitions, closed_local_address(), false);
+}
+
+Spread time_start_up_silent(const ProgramFolder& folder, int repetitions) {
+    const SlowServer silent(true, std::chrono::milliseconds(0));
+    return time_start_up_against(folder, repetitions, silent.address("/rjsm.php"), true);
+}
+
+Spread time_empty_window(int repetitions) {
     return median_of_runs(repetitions, [] {
         const Stopwatch watch;
         const auto window = std::make_unique<QWidget>();
@@ -169,9 +190,20 @@ double time_empty_window(int repetitions) {
 }
 
 long peak_with_history_window(const Text& folder_path, long& before_kb) {
+    {
+        // The toolkit's fonts, styles and window machinery are loaded once by any first window; over a
+        // file of links alone, so that nothing of the history is in the figure before.
+        const ProgramFolder links(generate_links_file(), 0);
+        const Services services = services_answering_at_once(links.path());
+        const auto warm_up = std::make_unique<MainWindow>(services);
+        const PaintProbe probe(*warm_up);
+        warm_up->show();
+        wait_until_painted(probe);
+    }
+    drain_events();
+    before_kb = peak_resident_kb();
     const Services services = services_answering_at_once(folder_path);
     MainWindow main(services);
-    before_kb = peak_resident_kb();
     HistoryWindow window(services, main);
     show_painted(window);
     return peak_resident_kb();

@@ -111,16 +111,22 @@ Text page_address(Generator& g, std::size_t site_index) {
     }
 }
 
+// Drawn first from a new generator, so that every generated file holds the same links.
+Text links_section(Generator& g) {
+    Text section = section_header(link_section()) + "\r\n";
+    for (std::size_t i = 0; i < link_count; ++i) {
+        section += gbk(link_names[i % link_names.size()]) +
+                   format_integer(static_cast<std::int64_t>(i / link_names.size() + 1)) + "=https://jx." +
+                   g.alnum(6) + ".cc/?url=\r\n";
+    }
+    return section;
+}
+
 } // namespace
 
 Text generate_data_file(std::size_t records) {
     Generator g(seed);
-    Text file = section_header(link_section()) + "\r\n";
-    for (std::size_t i = 0; i < link_count; ++i) {
-        file += gbk(link_names[i % link_names.size()]) +
-                format_integer(static_cast<std::int64_t>(i / link_names.size() + 1)) + "=https://jx." + g.alnum(6) +
-                ".cc/?url=\r\n";
-    }
+    Text file = links_section(g);
     file += section_header(selector_section()) + "\r\n" + selector_key() + "=3\r\n";
     file += section_header(history_section()) + "\r\n";
     std::time_t moment = history_start;
@@ -130,6 +136,17 @@ Text generate_data_file(std::size_t records) {
         moment += g.gap();
     }
     return file;
+}
+
+std::size_t generated_line_count(std::size_t records) {
+    constexpr std::size_t headers = 3;
+    constexpr std::size_t selector_entries = 1;
+    return headers + link_count + selector_entries + records;
+}
+
+Text generate_links_file() {
+    Generator g(seed);
+    return links_section(g);
 }
 
 std::time_t after_generated_history() {

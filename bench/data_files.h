@@ -19,6 +19,14 @@ inline constexpr std::size_t link_count = 50;
 // minutes to hours apart, from 2017 on, all distinct; the same `records` always gives the same bytes.
 Text generate_data_file(std::size_t records);
 
+// The number of lines of generate_data_file(records): the three section headers, the links, the
+// selector's index and the records.
+std::size_t generated_line_count(std::size_t records);
+
+// A file of the same fifty links, byte for byte, and nothing else: what a user has before the first
+// opening.
+Text generate_links_file();
+
 // A moment after every record of every generated file, for new records written while measuring.
 std::time_t after_generated_history();
 

@@ -1,12 +1,14 @@
 // lorvane_bench: times the program's own code paths over data files with long histories and prints
 // one table with the targets the program must meet.
 //
-//   lorvane_bench [--sizes 1000,10000,100000] [--repetitions 7] [--naive-repetitions 3]
+//   lorvane_bench [--sizes 1000,10000,100000] [--repetitions 7] [--per-key-repetitions 3]
 //   lorvane_bench --only combine --sizes 100000 --repetitions 30     (one case alone, for a profiler)
 //   lorvane_bench --write-data-file 100000 DIR    (DIR/Data/URL.ini, to try the program or a profiler on)
 //
 // It runs on the offscreen platform. The peak memory of the 100,000-record history window is read in
 // a child run of this program (--peak-history <folder>), so that no earlier case raises it.
+// The machine's own limits (scan, write) are measured in the same run as the program's figures, so
+// that the targets compare figures of one machine under one load.
 
 #include "cases.h"
 #include "data_files.h"
@@ -33,7 +35,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr std::size_t naive_size = 10000;
+constexpr std::size_t per_key_size = 10000;
 constexpr std::size_t peak_size = 100000;
 // The stall is a matter of the network, not of the file: an ordinary history of a thousand records.
 constexpr std::size_t stall_size = 1000;
@@ -41,7 +43,7 @@ constexpr std::size_t stall_size = 1000;
 struct Options {
     std::vector<std::size_t> sizes{1000, 10000, 100000};
     int repetitions = 7;
-    int naive_repetitions = 3;
+    int per_key_repetitions = 3;
     QString peak_folder; // set in the child run
     QString only;        // one case alone
     std::size_t write_records = 0;
@@ -49,8 +51,9 @@ struct Options {
 };
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: lorvane_bench [--sizes N,N,...] [--repetitions N] [--naive-repetitions N]\n"
-                         "                     [--only floor|listing|naive|history|remove|combine|start-up|empty|\n"
+    std::fprintf(stderr, "usage: lorvane_bench [--sizes N,N,...] [--repetitions N] [--per-key-repetitions N]\n"
+                         "                     [--only scan|write|floor|listing|per-key-reads|history|toolkit-rows|\n"
+                         "                             remove|combine|start-up|start-up-silent|empty|\n"
                          "                             stall-start-up|stall-combine]\n"
                          "       lorvane_bench --write-data-file RECORDS FOLDER\n");
     std::exit(EXIT_FAILURE);
@@ -74,9 +77,9 @@ Options parse(const QStringList& arguments) {
         } else if (name == u"--repetitions") {
             options.repetitions = value.toInt(&ok);
             ok = ok && options.repetitions > 0;
-        } else if (name == u"--naive-repetitions") {
-            options.naive_repetitions = value.toInt(&ok);
-            ok = ok && options.naive_repetitions > 0;
+        } else if (name == u"--per-key-repetitions") {
+            options.per_key_repetitions = value.toInt(&ok);
+            ok = ok && options.per_key_repetitions > 0;
         } else if (name == u"--only") {
             options.only = value;
         } else if (name == u"--write-data-file" && i + 1 < arguments.size()) {
@@ -108,6 +111,7 @@ bool measure_peak(const ProgramFolder& folder, Peak& peak) {
         return false;
     }
     peak.records = folder.records();
+    peak.file_bytes = folder.file_bytes();
     peak.before_kb = figures[0].toLong();
     peak.open_kb = figures[1].toLong();
     return peak.open_kb > 0;
@@ -119,22 +123,25 @@ Figures measure(std::size_t records, const Options& options) {
     Figures f;
     f.records = records;
     f.file_bytes = folder.file_bytes();
+    f.scan = time_scan(folder, options.repetitions);
     const FloorTimes floor = time_floor(folder, options.repetitions);
     f.floor = floor.total;
-    f.floor_read = floor.read;
-    f.floor_rewrite = floor.rewrite;
+    f.read = floor.read;
+    f.write = floor.write;
     f.listing = time_snapshot_listing(folder, options.repetitions);
-    if (records == naive_size) {
+    if (records == per_key_size) {
         if (!listings_agree(folder)) {
             std::fprintf(stderr, "lorvane_bench: the two ways of listing the history disagree\n");
             std::exit(EXIT_FAILURE);
         }
-        f.naive = time_naive_listing(folder, options.naive_repetitions);
+        f.per_key_reads = time_per_key_listing(folder, options.per_key_repetitions);
     }
     f.history_window = time_history_window(folder, options.repetitions);
+    f.toolkit_rows = time_toolkit_rows(folder, options.repetitions);
     f.remove_ticked = time_remove_ticked(folder, options.repetitions);
     f.combine = time_combine(folder, options.repetitions);
     f.start_up = time_start_up(folder, options.repetitions);
+    f.start_up_silent = time_start_up_silent(folder, options.repetitions);
     f.empty_window = time_empty_window(options.repetitions);
     if (records == peak_size) {
         folder.restore();
@@ -156,31 +163,51 @@ bool write_data_file(std::size_t records, const QString& folder) {
            file.write(bytes.data(), size) == size;
 }
 
+// The figure of a case that is watched once.
+Spread once(double ms) {
+    return {ms, ms, ms};
+}
+
 // One case alone over each size, so that a profiler sees nothing else.
 void run_only(const Options& options) {
-    using Case = double (*)(const ProgramFolder&, int);
-    const std::vector<std::pair<QString, Case>> cases{
+    struct Case {
+        QString name;
+        Spread (*run)(const ProgramFolder&, int);
+        bool repeated = true; // false: one watched run, whose figure is the longest gap
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("scan"), time_scan},
+        {QStringLiteral("write"), time_machine_write},
         {QStringLiteral("floor"),
          [](const ProgramFolder& folder, int repetitions) { return time_floor(folder, repetitions).total; }},
         {QStringLiteral("listing"), time_snapshot_listing},
-        {QStringLiteral("naive"), time_naive_listing},
+        {QStringLiteral("per-key-reads"), time_per_key_listing},
         {QStringLiteral("history"), time_history_window},
+        {QStringLiteral("toolkit-rows"), time_toolkit_rows},
         {QStringLiteral("remove"), time_remove_ticked},
         {QStringLiteral("combine"), time_combine},
         {QStringLiteral("start-up"), time_start_up},
+        {QStringLiteral("start-up-silent"), time_start_up_silent},
         {QStringLiteral("empty"), [](const ProgramFolder&, int repetitions) { return time_empty_window(repetitions); }},
-        {QStringLiteral("stall-start-up"), [](const ProgramFolder& folder, int) { return stall_during_start_up(folder); }},
-        {QStringLiteral("stall-combine"), [](const ProgramFolder& folder, int) { return stall_during_combine(folder); }},
+        {QStringLiteral("stall-start-up"),
+         [](const ProgramFolder& folder, int) { return once(stall_during_start_up(folder)); }, false},
+        {QStringLiteral("stall-combine"),
+         [](const ProgramFolder& folder, int) { return once(stall_during_combine(folder)); }, false},
     };
-    const auto found = std::find_if(cases.begin(), cases.end(), [&](const auto& c) { return c.first == options.only; });
+    const auto found = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == options.only; });
     if (found == cases.end()) {
         usage();
     }
     for (const std::size_t records : options.sizes) {
         const ProgramFolder folder(records);
-        const double ms = found->second(folder, options.repetitions);
-        std::printf("%s at %zu records: %.2f ms (median of %d runs)\n", qPrintable(options.only), records, ms,
-                    options.repetitions);
+        const Spread ms = found->run(folder, options.repetitions);
+        if (found->repeated) {
+            std::printf("%s at %zu records: %.2f ms (median of %d run%s; shortest %.2f, longest %.2f)\n",
+                        qPrintable(options.only), records, ms.median, options.repetitions,
+                        options.repetitions == 1 ? "" : "s", ms.min, ms.max);
+        } else {
+            std::printf("%s at %zu records: longest gap %.2f ms\n", qPrintable(options.only), records, ms.median);
+        }
     }
 }
 
@@ -210,7 +237,7 @@ int main(int argc, char* argv[]) {
     for (const std::size_t records : options.sizes) {
         all.push_back(measure(records, options));
     }
-    print_report(all, Settings{options.repetitions, options.naive_repetitions});
+    print_report(all, Settings{options.repetitions, options.per_key_repetitions});
 
     std::fprintf(stderr, "lorvane_bench: GUI stall...\n");
     const ProgramFolder stall_folder(stall_size);

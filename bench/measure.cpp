@@ -25,7 +25,7 @@ constexpr int event_slice_ms = 10;
 
 } // namespace
 
-double median_of_runs(int repetitions, const std::function<double()>& run, bool warm_up) {
+Spread median_of_runs(int repetitions, const std::function<double()>& run, bool warm_up) {
     if (warm_up) {
         run();
     }
@@ -34,16 +34,17 @@ double median_of_runs(int repetitions, const std::function<double()>& run, bool 
     for (int i = 0; i < repetitions; ++i) {
         times.push_back(run());
     }
-    return median(std::move(times));
+    return spread_of(std::move(times));
 }
 
-double median(std::vector<double> times) {
+Spread spread_of(std::vector<double> times) {
     if (times.empty()) {
-        return 0;
+        return {};
     }
     std::sort(times.begin(), times.end());
     const std::size_t middle = times.size() / 2;
-    return times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    const double median = times.size() % 2 == 1 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
+    return {median, times.front(), times.back()};
 }
 
 PaintProbe::PaintProbe(QWidget& watched) : watched_(watched) {

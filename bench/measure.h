@@ -26,13 +26,21 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// The median of some times; 0 for none.
-double median(std::vector<double> times);
+// Repeated times of one case: their median, which the targets judge, with the shortest and the
+// longest, so that a figure taken on a busy machine shows itself.
+struct Spread {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+// The spread of some times; all 0 for none.
+Spread spread_of(std::vector<double> times);
 
 // Runs `run` once to warm caches and the toolkit up (unless `warm_up` is false), then `repetitions`
-// times, and returns the median of the times it reported. Each run times only its own measured part,
+// times, and returns the spread of the times it reported. Each run times only its own measured part,
 // so that preparing the data file again between runs is not counted.
-double median_of_runs(int repetitions, const std::function<double()>& run, bool warm_up = true);
+Spread median_of_runs(int repetitions, const std::function<double()>& run, bool warm_up = true);
 
 // Notes the paint events a widget receives; the toolkit paints a window and all its children in
 // one pass, so once a paint of the watched widget has been handled the window is on the screen.

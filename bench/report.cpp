@@ -9,18 +9,26 @@ namespace lorvane::bench {
 namespace {
 
 constexpr std::size_t target_size = 100000;
-constexpr std::size_t naive_size = 10000;
+constexpr std::size_t per_key_size = 10000;
 constexpr double window_limit_floors = 3.0;
 constexpr double start_up_empty_windows = 1.5;
 constexpr double peak_limit_mb = 150.0;
 constexpr double speed_up_wanted = 100.0;
 constexpr double stall_limit_ms = 50.0;
+constexpr double read_limit_scans = 4.0;
+constexpr double history_window_limit_reads = 2.0;
+constexpr double action_limit_floors = 1.3;
+constexpr double peak_growth_limit_files = 2.5;
 // Megabytes of 1,000,000 bytes, the stricter reading of the limit; VmHWM counts kB of 1,024 bytes.
 constexpr double bytes_per_mb = 1e6;
 constexpr double bytes_per_kb = 1024.0;
 
 double megabytes(long kb) {
     return static_cast<double>(kb) * bytes_per_kb / bytes_per_mb;
+}
+
+double megabytes(std::size_t bytes) {
+    return static_cast<double>(bytes) / bytes_per_mb;
 }
 
 const char* verdict(bool met) {
@@ -30,76 +38,160 @@ const char* verdict(bool met) {
 std::string grouped(std::size_t n) {
     std::string digits = std::to_string(n);
     for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), ",");
+        digits.insert(static_cast<std::size_t>(i), 1, ',');
     }
     return digits;
 }
 
+struct Row {
+    const char* name;
+    const Spread* (*figure)(const Figures&); // none for a size where it was not measured
+};
+
+// One line per case, one column of median, shortest and longest run per size.
+constexpr Row rows[] = {
+    {"scan", [](const Figures& f) { return &f.scan; }},
+    {"write", [](const Figures& f) { return &f.write; }},
+    {"read + list", [](const Figures& f) { return &f.read; }},
+    {"floor (read + write)", [](const Figures& f) { return &f.floor; }},
+    {"listing", [](const Figures& f) { return &f.listing; }},
+    {"per-key reads", [](const Figures& f) { return f.per_key_reads ? &*f.per_key_reads : nullptr; }},
+    {"history window", [](const Figures& f) { return &f.history_window; }},
+    {"toolkit rows", [](const Figures& f) { return &f.toolkit_rows; }},
+    {"remove ticked", [](const Figures& f) { return &f.remove_ticked; }},
+    {"combine", [](const Figures& f) { return &f.combine; }},
+    {"start-up, closed port", [](const Figures& f) { return &f.start_up; }},
+    {"start-up, silent server", [](const Figures& f) { return &f.start_up_silent; }},
+    {"empty window", [](const Figures& f) { return &f.empty_window; }},
+};
+
+// Prints one line of the table without the padding that its last column leaves at the end.
+void print_line(std::string line) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::printf("%s\n", line.c_str());
+}
+
+// Appends printf-formatted text to `line`.
+template <typename... Args> void append(std::string& line, const char* format, Args... args) {
+    char cell[96];
+    std::snprintf(cell, sizeof cell, format, args...);
+    line += cell;
+}
+
 void print_table(const std::vector<Figures>& all) {
-    std::printf("%9s %8s %9s %8s %8s %8s %10s %9s %8s %8s %8s %8s\n", "records", "file", "floor", "of it:", "",
-                "listing", "naive", "history", "remove", "combine", "start-up", "empty");
-    std::printf("%9s %8s %9s %8s %8s %8s %10s %9s %8s %8s %8s %8s\n", "", "MB", "", "read", "rewrite", "", "", "window",
-                "ticked", "", "", "window");
+    std::string sizes(24, ' ');
+    std::string headings(24, ' ');
     for (const Figures& f : all) {
-        char naive[32] = "-";
-        if (f.naive) {
-            std::snprintf(naive, sizeof naive, "%.2f", *f.naive);
+        const std::string size = grouped(f.records) + " records, ";
+        char heading[64];
+        std::snprintf(heading, sizeof heading, "%s%.2f MB", size.c_str(), megabytes(f.file_bytes));
+        append(sizes, "  %32s", heading);
+        // The dash of the heading over the dashes of the figures.
+        append(headings, "  %10s %s", "median", "      min – max      ");
+    }
+    print_line(sizes);
+    print_line(headings);
+    for (const Row& row : rows) {
+        std::string line;
+        append(line, "%-24s", row.name);
+        for (const Figures& f : all) {
+            if (const Spread* const figure = row.figure(f)) {
+                append(line, "  %10.2f %10.2f–%-10.2f", figure->median, figure->min, figure->max);
+            } else {
+                append(line, "  %10s %21s", "-", "");
+            }
         }
-        std::printf("%9s %8.2f %9.2f %8.2f %8.2f %8.2f %10s %9.2f %8.2f %8.2f %8.2f %8.2f\n",
-                    grouped(f.records).c_str(), static_cast<double>(f.file_bytes) / bytes_per_mb, f.floor, f.floor_read,
-                    f.floor_rewrite, f.listing, naive, f.history_window, f.remove_ticked, f.combine, f.start_up,
-                    f.empty_window);
+        print_line(line);
     }
 }
 
-void print_floor_target(const char* name, double figure, double floor) {
-    const double limit = window_limit_floors * floor;
-    std::printf("  %-40s %10.2f ms  limit %10.2f ms  %6.2f x floor       %s\n", name, figure, limit, figure / floor,
-                verdict(figure <= limit));
+void print_peak(const Peak& peak) {
+    const long grown_kb = peak.open_kb - peak.before_kb;
+    std::printf("\nPeak memory (VmHWM, MB of 10^6 bytes), %s records, a file of %.2f MB:\n",
+                grouped(peak.records).c_str(), megabytes(peak.file_bytes));
+    std::printf("  before          %8.1f MB  (a main window over the links alone built, painted and closed)\n",
+                megabytes(peak.before_kb));
+    std::printf("  open            %8.1f MB  (then the main window and the history window over the file, "
+                "painted)\n",
+                megabytes(peak.open_kb));
+    std::printf("  open - before   %8.1f MB  = %.2f x the file\n", megabytes(grown_kb),
+                megabytes(grown_kb) / megabytes(peak.file_bytes));
+}
+
+// One target: the figure, its limit, the ratio to what the limit is counted in, and the verdict.
+void print_target(const char* name, double figure, const char* unit, double limit, double ratio,
+                  const char* ratio_of) {
+    std::printf("  %-52s %10.2f %s  limit %10.2f %s  %6.2f x %-10s %s\n", name, figure, unit, limit, unit, ratio,
+                ratio_of, verdict(figure <= limit));
 }
 
 void print_window_targets(const Figures& f) {
-    std::printf("\nTargets at %s records:\n", grouped(f.records).c_str());
-    print_floor_target("history window <= 3 x floor", f.history_window, f.floor);
-    print_floor_target("remove ticked <= 3 x floor", f.remove_ticked, f.floor);
-    print_floor_target("combine <= 3 x floor", f.combine, f.floor);
-    const double start_limit = start_up_empty_windows * f.empty_window + f.floor;
-    std::printf("  %-40s %10.2f ms  limit %10.2f ms  %6.2f x the limit   %s\n",
-                "start-up <= 1.5 x empty window + floor", f.start_up, start_limit, f.start_up / start_limit,
-                verdict(f.start_up <= start_limit));
+    const double floor = f.floor.median;
+    std::printf("\nTargets at %s records (medians):\n", grouped(f.records).c_str());
+    print_target("history window <= 3 x floor", f.history_window.median, "ms", window_limit_floors * floor,
+                 f.history_window.median / floor, "floor");
+    print_target("remove ticked <= 3 x floor", f.remove_ticked.median, "ms", window_limit_floors * floor,
+                 f.remove_ticked.median / floor, "floor");
+    print_target("combine <= 3 x floor", f.combine.median, "ms", window_limit_floors * floor, f.combine.median / floor,
+                 "floor");
+    const double start_limit = start_up_empty_windows * f.empty_window.median + floor;
+    print_target("start-up <= 1.5 x empty window + floor", f.start_up.median, "ms", start_limit,
+                 f.start_up.median / start_limit, "the limit");
     if (f.peak) {
         const double mb = megabytes(f.peak->open_kb);
-        std::printf("  %-40s %10.1f MB  limit %10.1f MB  %6.2f x the limit   %s\n", "peak memory <= 150 MB", mb,
-                    peak_limit_mb, mb / peak_limit_mb, verdict(mb <= peak_limit_mb));
+        print_target("peak memory <= 150 MB", mb, "MB", peak_limit_mb, mb / peak_limit_mb, "the limit");
+    }
+    print_target("read + list <= 4 x scan", f.read.median, "ms", read_limit_scans * f.scan.median,
+                 f.read.median / f.scan.median, "scan");
+    const double window_limit = history_window_limit_reads * f.read.median + f.toolkit_rows.median;
+    print_target("history window <= 2 x (read + list) + toolkit rows", f.history_window.median, "ms", window_limit,
+                 f.history_window.median / window_limit, "the limit");
+    print_target("combine <= 1.3 x (read + write)", f.combine.median, "ms", action_limit_floors * floor,
+                 f.combine.median / floor, "floor");
+    print_target("remove ticked <= 1.3 x (read + write)", f.remove_ticked.median, "ms", action_limit_floors * floor,
+                 f.remove_ticked.median / floor, "floor");
+    if (f.peak) {
+        const double grown = megabytes(f.peak->open_kb - f.peak->before_kb);
+        const double file = megabytes(f.peak->file_bytes);
+        print_target("peak memory above the program's own <= 2.5 x file", grown, "MB",
+                     peak_growth_limit_files * file, grown / file, "file");
     }
 }
 
-void print_naive_target(const Figures& f) {
-    const double speed_up = *f.naive / f.listing;
-    std::printf("\nTarget at %s records:\n", grouped(f.records).c_str());
-    std::printf("  %-40s %10.2f ms  naive %10.2f ms  %6.0f x faster      %s\n", "program >= 100 x faster than naive",
-                f.listing, *f.naive, speed_up, verdict(speed_up >= speed_up_wanted));
+void print_per_key_target(const Figures& f) {
+    const double speed_up = f.per_key_reads->median / f.listing.median;
+    std::printf("\nTarget at %s records (medians):\n", grouped(f.records).c_str());
+    std::printf("  %-52s %10.2f ms  per-key reads %10.2f ms  %6.0f x faster  %s\n",
+                "program >= 100 x faster than per-key reads", f.listing.median, f.per_key_reads->median, speed_up,
+                verdict(speed_up >= speed_up_wanted));
 }
 
 } // namespace
 
 void print_report(const std::vector<Figures>& all, const Settings& settings) {
+    std::printf("Lorvane benchmark: the program's own code paths on the offscreen platform, 50 links in the data "
+                "file,\nbeside the machine's own limits.\n");
+    std::printf("Times in ms: the median of %d run%s after one warm-up run, then the shortest and the longest run\n"
+                "(per-key reads: %d run%s, no warm-up).\n",
+                settings.repetitions, settings.repetitions == 1 ? "" : "s", settings.per_key_repetitions,
+                settings.per_key_repetitions == 1 ? "" : "s");
     std::printf(
-        "Lorvane benchmark: the program's own code paths on the offscreen platform, 50 links in the data file.\n");
-    std::printf("Times in ms, each the median of %d run%s after one warm-up run (naive: median of %d run%s, no "
-                "warm-up).\n",
-                settings.repetitions, settings.repetitions == 1 ? "" : "s", settings.naive_repetitions,
-                settings.naive_repetitions == 1 ? "" : "s");
-    std::printf("floor = read (one read and parse of the file, with the history's key listing)\n"
-                "      + rewrite (one entry written: the file replaced atomically and flushed to the disk);\n"
-                "listing: the history list's rows from one snapshot; naive: the same rows, the file read per key;\n"
-                "remove ticked: 1,000 ticked records (all in a smaller history) up to the list painted again.\n\n");
+        "scan: the file's bytes read from the page cache into one buffer and their line ends counted;\n"
+        "write: a file of the same bytes written into the Data folder and flushed to the disk (fsync);\n"
+        "read + list: the program's one read and parse of the file with the history's key listing;\n"
+        "floor = read + list + write, summed run by run;\n"
+        "listing: the history list's rows from one snapshot; per-key reads: the same rows with the file read\n"
+        "  and parsed once per key, as the original algorithm does;\n"
+        "history window: construction to the list painted; toolkit rows: a table view of the list's size in a\n"
+        "  dialog of the window's size, over a plain model of the same rows (GBK texts converted in data(), as\n"
+        "  the program's list does), construction to painted;\n"
+        "remove ticked: 1,000 ticked records (all in a smaller history) up to the list painted again;\n"
+        "start-up: the main window to painted, the announcement fetched from a closed port or from a silent\n"
+        "  server (it accepts and never answers); empty window: a bare window of the main window's size.\n\n");
     print_table(all);
     for (const Figures& f : all) {
         if (f.peak) {
-            std::printf("\nPeak memory (VmHWM, MB of 10^6 bytes) with the %s-record history window open: %.1f MB "
-                        "(%.1f MB before it was built)\n",
-                        grouped(f.peak->records).c_str(), megabytes(f.peak->open_kb), megabytes(f.peak->before_kb));
+            print_peak(*f.peak);
         }
     }
     for (const Figures& f : all) {
@@ -108,8 +200,8 @@ void print_report(const std::vector<Figures>& all, const Settings& settings) {
         }
     }
     for (const Figures& f : all) {
-        if (f.records == naive_size && f.naive) {
-            print_naive_target(f);
+        if (f.records == per_key_size && f.per_key_reads) {
+            print_per_key_target(f);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 // The benchmark's printed table and the targets with their ratios.
 
+#include "measure.h"
+
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -10,30 +12,34 @@ namespace lorvane::bench {
 
 struct Peak {
     std::size_t records = 0;
-    long before_kb = 0; // VmHWM with the main window open, before the history window was built
-    long open_kb = 0;   // VmHWM once the history window had been painted
+    std::size_t file_bytes = 0;
+    long before_kb = 0; // VmHWM after a main window over the links alone, before any over the file
+    long open_kb = 0;   // VmHWM once the main window and the history window over the file were painted
 };
 
-// One size's medians, in milliseconds.
+// One size's figures, in milliseconds.
 struct Figures {
     std::size_t records = 0;
     std::size_t file_bytes = 0;
-    double floor = 0;
-    double floor_read = 0;    // of the floor: the read, the parse and the listing
-    double floor_rewrite = 0; // of the floor: the atomic rewrite
-    double listing = 0;
-    std::optional<double> naive;
-    double history_window = 0;
-    double remove_ticked = 0;
-    double combine = 0;
-    double start_up = 0;
-    double empty_window = 0;
+    Spread scan;  // the machine: the file read from the page cache, its line ends counted
+    Spread write; // the machine: a file of the same bytes written and flushed to the disk
+    Spread read;  // the program: one read and parse of the file with the history's key listing
+    Spread floor; // read + write, summed run by run
+    Spread listing;
+    std::optional<Spread> per_key_reads;
+    Spread history_window;
+    Spread toolkit_rows;
+    Spread remove_ticked;
+    Spread combine;
+    Spread start_up;
+    Spread start_up_silent;
+    Spread empty_window;
     std::optional<Peak> peak;
 };
 
 struct Settings {
     int repetitions = 0;
-    int naive_repetitions = 0;
+    int per_key_repetitions = 0;
 };
 
 // The longest gaps between 20 ms ticks of the GUI thread while the network keeps the program waiting.
@@ -47,9 +53,10 @@ struct Stall {
 // Prints the stall figures and their target.
 void print_stall(const Stall& stall);
 
-// Prints the table of all sizes, the peak memory and every target with its ratio and whether it is
-// met. The window targets are judged at 100,000 records and the naive comparison at 10,000, when
-// those sizes were measured.
+// Prints the table of all sizes with each figure's median, shortest and longest run, the peak memory
+// and every target with its ratio and whether it is met. The window targets are judged at 100,000
+// records and the per-key comparison at 10,000, when those sizes were measured; every target judges
+// medians.
 void print_report(const std::vector<Figures>& all, const Settings& settings);
 
 } // namespace lorvane::bench

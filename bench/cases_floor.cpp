@@ -1,0 +1,140 @@
+// The floor and the machine's own limits beside it: what reading the data file and writing a file of
+// its size cost before the program does anything with the bytes.
+
+#include "cases.h"
+#include "data_files.h"
+#include "measure.h"
+
+#include "store/data_file.h"
+#include "store/snapshot.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace lorvane::bench {
+
+namespace {
+
+// Beside the data file, in the same folder and so on the same disk; never a name the program reads.
+constexpr const char* written_file_name = "/write-limit.tmp";
+constexpr mode_t written_file_mode = 0644;
+
+// Reads the whole file from the page cache into one buffer that is not zero-filled first, and counts
+// its line ends, so that the reading cannot be left out by the compiler.
+double scan_once(const ProgramFolder& folder) {
+    const Stopwatch watch;
+    const int fd = ::open(folder.data().path().c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        fail("cannot open the data file to scan it");
+    }
+    const auto size = static_cast<std::size_t>(status.st_size);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    std::size_t read = 0;
+    while (read < size) {
+        const ssize_t got = ::read(fd, buffer.get() + read, size - read);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        read += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    std::size_t lines = 0;
+    const char* const end = buffer.get() + read;
+    for (const char* at = buffer.get();; ++at) {
+        at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) {
+            break;
+        }
+        ++lines;
+    }
+    const double ms = watch.elapsed_ms();
+    if (read != folder.file_bytes() || lines != generated_line_count(folder.records())) {
+        fail("the scan did not read every line of the data file");
+    }
+    return ms;
+}
+
+// Writes the data file's bytes to a new file in the Data folder in one write and flushes it to the
+// disk, as an atomic replace of the data file must at the least; the file goes outside the time.
+double write_once(const ProgramFolder& folder) {
+    const Text path = folder.data().folder_path() + written_file_name;
+    const Text& bytes = folder.bytes();
+    const Stopwatch watch;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, written_file_mode);
+    if (fd < 0) {
+        fail("cannot create a file in the Data folder");
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    const bool flushed = ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    const double ms = watch.elapsed_ms();
+    ::unlink(path.c_str());
+    if (written != bytes.size() || !flushed || !closed) {
+        fail("cannot write a file of the data file's size to the disk");
+    }
+    return ms;
+}
+
+// The program's one read of the file with the history's key listing, as every history action starts.
+double read_and_list_once(const ProgramFolder& folder) {
+    const Stopwatch watch;
+    const DataSnapshot data = DataSnapshot::load(folder.data());
+    const TextList keys = data.list_section_keys(section_header(history_section()));
+    const double ms = watch.elapsed_ms();
+    if (keys.size() != folder.records()) {
+        fail("the floor's read did not list every record");
+    }
+    return ms;
+}
+
+} // namespace
+
+Spread time_scan(const ProgramFolder& folder, int repetitions) {
+    folder.restore();
+    return median_of_runs(repetitions, [&] { return scan_once(folder); });
+}
+
+Spread time_machine_write(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, [&] { return write_once(folder); });
+}
+
+FloorTimes time_floor(const ProgramFolder& folder, int repetitions) {
+    folder.restore();
+    std::vector<double> totals;
+    std::vector<double> reads;
+    std::vector<double> writes;
+    // The first run warms up and is not counted.
+    for (int run = 0; run <= repetitions; ++run) {
+        const double read = read_and_list_once(folder);
+        const double write = write_once(folder);
+        if (run > 0) {
+            totals.push_back(read + write);
+            reads.push_back(read);
+            writes.push_back(write);
+        }
+    }
+    return {spread_of(std::move(totals)), spread_of(std::move(reads)), spread_of(std::move(writes))};
+}
+
+} // namespace lorvane::bench
