@@ -63,9 +63,11 @@ struct FloorTimes {
 };
 FloorTimes time_floor(const ProgramFolder& folder, int repetitions);
 
-// The history list's rows built from one snapshot of the file, as the history window builds them.
-std::vector<CheckListRow> snapshot_rows(const DataFile& file);
-Spread time_snapshot_listing(const ProgramFolder& folder, int repetitions);
+// The history list's rows from one read of the file, by the history window's own fill.
+CheckListRows window_rows(const DataFile& file);
+Spread time_window_listing(const ProgramFolder& folder, int repetitions);
+// The same rows, each text a string of its own: for comparing, and for the toolkit's plain model.
+std::vector<CheckListRow> plain_rows(const CheckListRows& rows);
 // The same rows built the per-key way: the file read and parsed again for every value.
 Spread time_per_key_listing(const ProgramFolder& folder, int repetitions);
 // True when both ways give the same rows.

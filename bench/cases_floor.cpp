@@ -100,7 +100,8 @@ double write_once(const ProgramFolder& folder) {
 double read_and_list_once(const ProgramFolder& folder) {
     const Stopwatch watch;
     const DataSnapshot data = DataSnapshot::load(folder.data());
-    const TextList keys = data.list_section_keys(section_header(history_section()));
+    // The listing the history window uses: the keys as parts of the file's bytes.
+    const std::vector<TextSpan> keys = data.list_section_key_spans(section_header(history_section()));
     const double ms = watch.elapsed_ms();
     if (keys.size() != folder.records()) {
         fail("the floor's read did not list every record");

@@ -1,5 +1,5 @@
-// The history list's rows without a window, built the snapshot way and the per-key way, and the
-// program folder that every case runs in.
+// The history list's rows without a window, built by the history window's own fill and the per-key
+// way, and the program folder that every case runs in.
 
 #include "cases.h"
 #include "data_files.h"
@@ -9,6 +9,7 @@
 #include "store/history_record.h"
 #include "store/section_keys.h"
 #include "store/snapshot.h"
+#include "ui/history/history_window.h"
 #include "ui/kit/check_list.h"
 
 #include <QFile>
@@ -44,14 +45,13 @@ std::vector<CheckListRow> per_key_rows(const DataFile& file) {
     return rows;
 }
 
-Spread time_rows(const ProgramFolder& folder, int repetitions, std::vector<CheckListRow> (*build)(const DataFile&),
-                 bool warm_up) {
+template <typename Build> Spread time_rows(const ProgramFolder& folder, int repetitions, Build build, bool warm_up) {
     folder.restore();
     return median_of_runs(
         repetitions,
         [&] {
             const Stopwatch watch;
-            const std::vector<CheckListRow> rows = build(folder.data());
+            const auto rows = build(folder.data());
             const double ms = watch.elapsed_ms();
             if (rows.size() != folder.records()) {
                 fail("the history list does not hold every generated record");
@@ -63,18 +63,20 @@ Spread time_rows(const ProgramFolder& folder, int repetitions, std::vector<Check
 
 } // namespace
 
-std::vector<CheckListRow> snapshot_rows(const DataFile& file) {
-    const DataSnapshot data = DataSnapshot::load(file);
-    std::vector<CheckListRow> rows;
-    if (!section_present_with_entries(data.text(), history_section())) {
-        return rows;
+CheckListRows window_rows(const DataFile& file) {
+    return history_rows(DataSnapshot::load(file));
+}
+
+std::vector<CheckListRow> plain_rows(const CheckListRows& rows) {
+    std::vector<CheckListRow> plain;
+    plain.reserve(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        CheckListRow& copy = plain.emplace_back(CheckListRow{Text(rows.key(row)), {}});
+        for (std::size_t column = 0; column < rows.columns(); ++column) {
+            copy.cells.emplace_back(rows.cell(row, column));
+        }
     }
-    const TextList keys = data.list_section_keys(section_header(history_section()));
-    rows.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        rows.push_back(history_row(i, keys[i], data.read_entry(history_section(), keys[i])));
-    }
-    return rows;
+    return plain;
 }
 
 ProgramFolder::ProgramFolder(std::size_t records) : ProgramFolder(generate_data_file(records), records) {}
@@ -95,8 +97,8 @@ void ProgramFolder::restore() const {
     }
 }
 
-Spread time_snapshot_listing(const ProgramFolder& folder, int repetitions) {
-    return time_rows(folder, repetitions, snapshot_rows, true);
+Spread time_window_listing(const ProgramFolder& folder, int repetitions) {
+    return time_rows(folder, repetitions, window_rows, true);
 }
 
 Spread time_per_key_listing(const ProgramFolder& folder, int repetitions) {
@@ -106,7 +108,7 @@ Spread time_per_key_listing(const ProgramFolder& folder, int repetitions) {
 
 bool listings_agree(const ProgramFolder& folder) {
     folder.restore();
-    const std::vector<CheckListRow> snapshot = snapshot_rows(folder.data());
+    const std::vector<CheckListRow> snapshot = plain_rows(window_rows(folder.data()));
     const std::vector<CheckListRow> per_key = per_key_rows(folder.data());
     if (snapshot.size() != per_key.size()) {
         return false;

@@ -87,7 +87,7 @@ void set_up_as_report_list(QTableView& view) {
 
 Spread time_toolkit_rows(const ProgramFolder& folder, int repetitions) {
     folder.restore();
-    const std::vector<CheckListRow> rows = snapshot_rows(folder.data());
+    const std::vector<CheckListRow> rows = plain_rows(window_rows(folder.data()));
     if (rows.size() != folder.records()) {
         fail("the toolkit rows do not hold every generated record");
     }

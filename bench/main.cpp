@@ -128,7 +128,7 @@ Figures measure(std::size_t records, const Options& options) {
     f.floor = floor.total;
     f.read = floor.read;
     f.write = floor.write;
-    f.listing = time_snapshot_listing(folder, options.repetitions);
+    f.listing = time_window_listing(folder, options.repetitions);
     if (records == per_key_size) {
         if (!listings_agree(folder)) {
             std::fprintf(stderr, "lorvane_bench: the two ways of listing the history disagree\n");
@@ -180,7 +180,7 @@ void run_only(const Options& options) {
         {QStringLiteral("write"), time_machine_write},
         {QStringLiteral("floor"),
          [](const ProgramFolder& folder, int repetitions) { return time_floor(folder, repetitions).total; }},
-        {QStringLiteral("listing"), time_snapshot_listing},
+        {QStringLiteral("listing"), time_window_listing},
         {QStringLiteral("per-key-reads"), time_per_key_listing},
         {QStringLiteral("history"), time_history_window},
         {QStringLiteral("toolkit-rows"), time_toolkit_rows},

@@ -92,7 +92,10 @@ std::string_view read_entry_view(const profile::Document& document, std::string_
     if (s.empty() || k.empty()) {
         return {};
     }
-    std::string_view value = document.value_view(s, k).value_or(std::string_view());
+    return entry_as_read(document.value_view(s, k).value_or(std::string_view()));
+}
+
+std::string_view entry_as_read(std::string_view value) {
     // A value was read as a C string: it ends at its first zero byte.
     value = value.substr(0, value.find('\0'));
     // One pair of matching quotes around the whole value is not part of it.

@@ -33,6 +33,9 @@ std::size_t data_text_length(std::string_view file_bytes);
 // as a view into the document's bytes, valid until the document changes.
 Text read_entry_in(const profile::Document& document, const Text& section, const Text& key);
 std::string_view read_entry_view(const profile::Document& document, std::string_view section, std::string_view key);
+// A value as read_entry gives it: up to its first zero byte, without one pair of quotes around it,
+// cut to 10239 bytes of whole characters. `value` as the document holds it (trimmed).
+std::string_view entry_as_read(std::string_view value);
 
 // Deletes the first remaining entry of each key, in one read and one atomic write. `removed[i]` tells
 // whether keys[i] was found and deleted; `written` whether the file reached the disk (true also when

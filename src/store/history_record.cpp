@@ -2,6 +2,7 @@
 
 #include "store/data_file.h"
 
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -19,24 +20,26 @@ constexpr std::size_t longest_title = 1000;
 // own "|" as it stood, so the last "|" alone could fall inside the address.
 std::optional<std::size_t> separator_of(std::string_view value) {
     std::optional<std::size_t> last;
-    std::optional<std::size_t> before_address;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        const auto byte = static_cast<unsigned char>(value[i]);
-        if (is_lead_byte(byte)) {
-            i += 2; // a lead byte at the very end steps past the end and ends the search
+    // From the end: the separator is nearly always the last "|".
+    for (std::size_t end = value.size(); end > 0;) {
+        const void* hit = ::memrchr(value.data(), '|', end);
+        if (hit == nullptr) {
+            break;
+        }
+        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - value.data());
+        end = at;
+        if (!begins_character(value, at)) {
             continue;
         }
-        if (byte == '|') {
-            last = i;
-            const std::string_view rest = value.substr(i + 1);
-            if (rest.starts_with("http://") || rest.starts_with("https://")) {
-                before_address = i;
-            }
+        if (!last) {
+            last = at;
         }
-        ++i;
+        const std::string_view rest = value.substr(at + 1);
+        if (rest.starts_with("http://") || rest.starts_with("https://")) {
+            return at;
+        }
     }
-    return before_address ? before_address : last;
+    return last;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "store/profile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace lorvane::profile {
@@ -11,6 +12,8 @@ namespace lorvane::profile {
 namespace {
 
 constexpr std::string_view line_break = "\r\n";
+// For reserving the line table of a long file at once: history records run to about 150 bytes.
+constexpr std::size_t typical_line_bytes = 128;
 // Bytes no name may hold and no value is written with: CR and LF would end the line, and a zero
 // byte or Ctrl+Z (0x1A) ends the raw text the key listing reads, so every later line would drop out
 // of every list.
@@ -99,6 +102,17 @@ std::string_view entry_key(std::string_view line, std::size_t equals) {
     return trim_blanks(line.substr(0, equals));
 }
 
+// False when the key of entry line `line` cannot be `wanted` (trimmed, not empty): the key is the
+// line's bytes from its first non-blank up to the "=", trimmed, so those bytes must begin with the
+// wanted name in its folded form. Spares a search for the "=" on nearly every line of a section.
+bool may_hold_key(std::string_view line, std::string_view wanted) {
+    std::size_t begin = 0;
+    while (begin < line.size() && static_cast<unsigned char>(line[begin]) - 1U < 32U) {
+        ++begin;
+    }
+    return line.size() - begin > wanted.size() && same_folded(line.substr(begin, wanted.size()), wanted);
+}
+
 // An open-addressing table of about twice as many slots as it will hold names.
 template <typename Slot> std::vector<Slot> empty_index(std::size_t names) {
     std::size_t size = 16;
@@ -112,13 +126,24 @@ template <typename Slot> std::vector<Slot> empty_index(std::size_t names) {
 // empty slot where such a line would go.
 template <typename Slot, typename IsNamed>
 Slot& slot_for(std::vector<Slot>& index, std::uint32_t hash, IsNamed is_named) {
+    // Names that differ in a character or two differ little in FNV's low bits: the bits are mixed
+    // first, so that such names do not crowd into one run of slots.
+    constexpr std::uint32_t golden = 0x9E3779B9U;
     const std::size_t mask = index.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = ((hash ^ (hash >> 16)) * golden) & mask;; i = (i + 1) & mask) {
         Slot& slot = index[i];
         if (slot.line == 0 || (slot.hash == hash && is_named(slot.line - 1))) {
             return slot;
         }
     }
+}
+
+// "[" + name + "]" and CR LF, as a new section's header line is written.
+Text header_line_of(std::string_view name) {
+    Text line;
+    line.reserve(name.size() + 4);
+    line.append("[").append(name).append("]").append(line_break);
+    return line;
 }
 
 // What a value is written as: without CR, LF, zero bytes and Ctrl+Z, and without a last lead byte
@@ -168,7 +193,16 @@ Text Document::take_bytes() {
 
 const std::vector<LineSpan>& Document::lines() const {
     if (!lines_found_) {
-        lines_ = split_lines(bytes_);
+        // One pass finds the lines and notes the headers among them, while their bytes are at hand.
+        lines_.reserve(bytes_.size() / typical_line_bytes);
+        for (std::size_t begin = 0; begin < bytes_.size();) {
+            const LineSpan line = line_from(bytes_, begin);
+            if (bytes_[begin] == '[') {
+                header_lines_.push_back(lines_.size());
+            }
+            lines_.push_back(line);
+            begin = line.begin + line.length + (line.ended ? line_break.size() : 0);
+        }
         lines_found_ = true;
     }
     return lines_;
@@ -177,6 +211,7 @@ const std::vector<LineSpan>& Document::lines() const {
 void Document::forget_lines() {
     lines_found_ = false;
     lines_.clear();
+    header_lines_.clear();
     sections_.reset();
     keys_.clear();
     searched_section_.reset();
@@ -197,19 +232,14 @@ std::optional<std::size_t> Document::find_section(std::string_view section) cons
         return [this, name](std::size_t line) { return same_folded(header_name(line_text(line)), name); };
     };
     if (!sections_) {
-        std::size_t headers = 0;
-        for (std::size_t i = 0; i < lines().size(); ++i) {
-            headers += is_header(line_text(i)) ? 1 : 0;
-        }
-        sections_ = empty_index<NameSlot>(headers);
-        for (std::size_t i = 0; i < lines().size(); ++i) {
-            if (is_header(line_text(i))) {
-                const std::string_view name = header_name(line_text(i));
-                const std::uint32_t hash = folded_hash(name);
-                NameSlot& slot = slot_for(*sections_, hash, named(name));
-                if (slot.line == 0) { // the first section of a name stays
-                    slot = {hash, static_cast<std::uint32_t>(i + 1)};
-                }
+        lines();
+        sections_ = empty_index<NameSlot>(header_lines_.size());
+        for (const std::size_t i : header_lines_) {
+            const std::string_view name = header_name(line_text(i));
+            const std::uint32_t hash = folded_hash(name);
+            NameSlot& slot = slot_for(*sections_, hash, named(name));
+            if (slot.line == 0) { // the first section of a name stays
+                slot = {hash, static_cast<std::uint32_t>(i + 1)};
             }
         }
     }
@@ -219,11 +249,9 @@ std::optional<std::size_t> Document::find_section(std::string_view section) cons
 }
 
 std::size_t Document::section_end(std::size_t header) const {
-    std::size_t i = header + 1;
-    while (i < lines().size() && !is_header(line_text(i))) {
-        ++i;
-    }
-    return i;
+    lines();
+    const auto next = std::upper_bound(header_lines_.begin(), header_lines_.end(), header);
+    return next == header_lines_.end() ? lines_.size() : *next;
 }
 
 std::optional<std::size_t> Document::find_key(std::size_t header, std::string_view key) const {
@@ -240,8 +268,12 @@ std::optional<std::size_t> Document::find_key(std::size_t header, std::string_vi
         searched_section_ = header;
         const std::size_t end = section_end(header);
         for (std::size_t i = header + 1; i < end; ++i) {
-            const std::size_t equals = equals_of(line_text(i));
-            if (equals != std::string_view::npos && same_folded(entry_key(line_text(i), equals), wanted)) {
+            const std::string_view text = line_text(i);
+            if (!may_hold_key(text, wanted)) {
+                continue;
+            }
+            const std::size_t equals = equals_of(text);
+            if (equals != std::string_view::npos && same_folded(entry_key(text, equals), wanted)) {
                 return i;
             }
         }
@@ -278,6 +310,45 @@ std::optional<std::string_view> Document::value_view(std::string_view section, s
     }
     const std::string_view line = line_text(*entry);
     return trim_blanks(line.substr(equals_of(line) + 1));
+}
+
+std::optional<std::size_t> Document::section_offset(std::string_view section) const {
+    const auto header = trim_blanks(section).empty() ? std::nullopt : find_section(section);
+    return header ? std::optional<std::size_t>(lines()[*header].begin) : std::nullopt;
+}
+
+void Document::for_each_entry(
+    std::string_view section,
+    const std::function<void(std::string_view line, std::optional<std::string_view> value)>& visit) const {
+    const auto header = trim_blanks(section).empty() ? std::nullopt : find_section(section);
+    if (!header) {
+        return;
+    }
+    const auto value_of = [this](std::size_t line) {
+        const std::string_view text = line_text(line);
+        return trim_blanks(text.substr(equals_of(text) + 1));
+    };
+    const std::size_t end = section_end(*header);
+    // The lines met so far by key: a later line of a key shows the first one's value.
+    NameIndex seen = empty_index<NameSlot>(end - *header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const std::string_view text = line_text(i);
+        const std::size_t equals = equals_of(text);
+        const std::string_view name = equals == std::string_view::npos ? std::string_view() : entry_key(text, equals);
+        if (name.empty()) {
+            visit(text, std::nullopt);
+            continue;
+        }
+        const std::uint32_t hash = folded_hash(name);
+        NameSlot& slot = slot_for(seen, hash, [this, name](std::size_t line) {
+            const std::string_view other = line_text(line);
+            return same_folded(entry_key(other, equals_of(other)), name);
+        });
+        if (slot.line == 0) {
+            slot = {hash, static_cast<std::uint32_t>(i + 1)};
+        }
+        visit(text, value_of(slot.line - 1));
+    }
 }
 
 std::optional<Text> Document::value(std::string_view section, std::string_view key) const {
@@ -317,7 +388,7 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
         }
     }
     if (lines().empty()) {
-        splice(0, 0, "[" + Text(name) + "]" + Text(line_break) + entry_line);
+        splice(0, 0, header_line_of(name) + entry_line);
         return true;
     }
     // A new key goes after the section's last entry, so that blank or odd lines at its end stay after
@@ -325,10 +396,10 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
     std::size_t after = lines().size() - 1;
     if (header) {
         after = *header;
-        const std::size_t end = section_end(*header);
-        for (std::size_t i = *header + 1; i < end; ++i) {
+        for (std::size_t i = section_end(*header); i-- > *header + 1;) {
             if (equals_of(line_text(i)) != std::string_view::npos) {
                 after = i;
+                break;
             }
         }
     }
@@ -339,7 +410,7 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
         end_last_line();
         return set_value(section, key, value);
     }
-    splice(line_stop(after), 0, header ? entry_line : "[" + Text(name) + "]" + Text(line_break) + entry_line);
+    splice(line_stop(after), 0, header ? entry_line : header_line_of(name) + entry_line);
     return true;
 }
 
@@ -399,14 +470,25 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
         }
     }
     if (any) {
-        Text kept;
-        kept.reserve(bytes_.size());
-        for (std::size_t i = 0; i < lines().size(); ++i) {
-            if (!drop[i]) {
-                kept.append(bytes_, lines()[i].begin, line_stop(i) - lines()[i].begin);
+        // The kept lines move up over the dropped ones in place, a run of neighbours at a time: no
+        // second buffer of the file's size.
+        std::size_t kept = line_stop(*header);
+        std::size_t run = kept; // the first byte of the kept lines not yet moved
+        const auto move_run = [&](std::size_t run_end) {
+            if (run != kept) {
+                std::memmove(bytes_.data() + kept, bytes_.data() + run, run_end - run);
+            }
+            kept += run_end - run;
+        };
+        for (std::size_t i = *header + 1; i < end; ++i) {
+            if (drop[i]) {
+                move_run(lines()[i].begin);
+                run = line_stop(i);
             }
         }
-        *this = Document(std::move(kept));
+        move_run(bytes_.size());
+        bytes_.resize(kept);
+        forget_lines();
     }
     return removed;
 }

@@ -61,6 +61,15 @@ public:
     // The same value as a view into bytes(), valid until the document changes.
     std::optional<std::string_view> value_view(std::string_view section, std::string_view key) const;
 
+    // The byte offset of the header line of the first matching section, or nothing.
+    std::optional<std::size_t> section_offset(std::string_view section) const;
+    // Each line after the header of the first matching section up to the next header, in file order,
+    // with what value_view gives for the line's key: the value of the first line of that key, or
+    // nothing for a line without "=" or with an empty key. For reading a whole long section at once.
+    void for_each_entry(std::string_view section,
+                        const std::function<void(std::string_view line, std::optional<std::string_view> value)>& visit)
+        const;
+
     // Sets a value; CR, LF, zero and Ctrl+Z bytes in it are dropped, and so is a lead byte left without
     // its second byte at the end, which would swallow the line's CR. The line written ends with CR LF.
     // False when the key or section is refused.
@@ -107,6 +116,7 @@ private:
 
     Text bytes_;
     mutable std::vector<LineSpan> lines_;
+    mutable std::vector<std::size_t> header_lines_; // ascending
     mutable bool lines_found_ = false;
     mutable std::optional<NameIndex> sections_;
     mutable std::vector<SectionKeys> keys_;

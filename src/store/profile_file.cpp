@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/file.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -132,6 +133,10 @@ void read_into(int fd, FileState& state) {
     // that size arrives in a small buffer and is appended: growing the big one would double its
     // capacity, and a long history would then hold twice its size in memory for as long as its
     // document lives.
+    // A little room beyond the size lets the usual change, a line added or a value set, happen in
+    // place instead of copying the whole text into a larger buffer.
+    constexpr std::size_t room_for_a_change = 16 * 1024;
+    state.bytes.reserve(static_cast<std::size_t>(state.info.st_size) + room_for_a_change);
     state.bytes.resize(static_cast<std::size_t>(state.info.st_size));
     std::size_t got = 0;
     constexpr std::size_t tail_size = 64 * 1024;
@@ -270,6 +275,18 @@ bool rewrite_in_place(const Text& path, std::string_view bytes) {
            ::fsync(fd.get()) == 0;
 }
 
+// Closes `fd` on a thread of its own; at once when no thread can be started.
+void let_go_in_background(FileDescriptor fd) {
+    if (!fd.valid()) {
+        return;
+    }
+    try {
+        std::thread([held = std::move(fd)]() mutable { held.reset(); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the descriptor closes here, as the lambda that held it goes.
+    }
+}
+
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that the file is
 // always either the old one or the new one, also after a crash or a full disk.
 bool replace_file(const Text& path, std::string_view bytes, const FileState& old) {
@@ -296,11 +313,15 @@ bool replace_file(const Text& path, std::string_view bytes, const FileState& old
     }
     ok = ok && write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     ok = fd.reset() && ok;
+    // The file that the rename replaces loses its last name, and freeing a long file's blocks takes
+    // milliseconds: held open across the rename, it is freed when it is let go of, off the caller's way.
+    FileDescriptor replaced(ok ? ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1);
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
         return false;
     }
+    let_go_in_background(std::move(replaced));
     // The new file is in place and its bytes are on the disk: the change has been made. Flushing
     // the folder makes the rename itself survive a power cut, where the file system allows it; a
     // folder that cannot be flushed does not undo the change.

@@ -10,28 +10,38 @@ bool is_header_line(std::string_view line) {
     return !line.empty() && line[0] == '[';
 }
 
+std::size_t after_line(const LineSpan& line) {
+    return line.begin + line.length + (line.ended ? 2 : 0);
+}
+
 } // namespace
+
+std::optional<std::size_t> section_header_offset(std::string_view text, const Text& header) {
+    if (header.empty()) {
+        return std::nullopt;
+    }
+    // The first line that starts with the header is the section's.
+    std::size_t begin = 0;
+    while (begin < text.size() && !text.substr(begin).starts_with(header)) {
+        begin = after_line(line_from(text, begin));
+    }
+    return begin < text.size() ? std::optional<std::size_t>(begin) : std::nullopt;
+}
 
 std::vector<TextSpan> list_section_key_spans(std::string_view text, const Text& header) {
     std::vector<TextSpan> keys;
-    if (header.empty()) {
+    const std::optional<std::size_t> header_line = section_header_offset(text, header);
+    if (!header_line) {
         return keys;
     }
-    const auto next = [&text](const LineSpan& line) { return line.begin + line.length + (line.ended ? 2 : 0); };
-    // The first line that starts with the header is the section's; the rest of that line is no key.
-    std::size_t begin = 0;
-    while (begin < text.size() && !text.substr(begin).starts_with(header)) {
-        begin = next(line_from(text, begin));
-    }
-    if (begin >= text.size()) {
-        return keys;
-    }
-    // The body runs to the next line that begins with "[", the next section's header.
-    for (begin = next(line_from(text, begin)); begin < text.size() && !is_header_line(text.substr(begin, 1));) {
+    // The rest of the header line is no key; the body runs to the next line that begins with "[",
+    // the next section's header.
+    for (std::size_t begin = after_line(line_from(text, *header_line));
+         begin < text.size() && !is_header_line(text.substr(begin, 1));) {
         const LineSpan line = line_from(text, begin);
         const std::size_t equals = find_character(text.substr(line.begin, line.length), '=');
         keys.push_back({line.begin, equals == std::string_view::npos ? 0 : equals}); // no "=": an empty key
-        begin = next(line);
+        begin = after_line(line);
     }
     return keys;
 }

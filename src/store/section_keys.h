@@ -7,6 +7,8 @@
 
 #include "text/text.h"
 
+#include <optional>
+
 namespace lorvane {
 
 class DataFile;
@@ -16,5 +18,7 @@ TextList list_section_keys(const DataFile& file, const Text& header);     // rea
 TextList list_section_keys_in(std::string_view text, const Text& header); // over a text read already
 // The same keys as parts of `text`, without a copy of any: for a long history.
 std::vector<TextSpan> list_section_key_spans(std::string_view text, const Text& header);
+// The byte offset of the line the listing takes for the section's header, or nothing.
+std::optional<std::size_t> section_header_offset(std::string_view text, const Text& header);
 
 } // namespace lorvane

@@ -25,8 +25,9 @@ public:
     // The same value as a view into bytes().
     std::string_view read_entry_view(std::string_view section, std::string_view key) const;
 
-    // The whole file as read, text() being its first part.
+    // The whole file as read, text() being its first part, and the same bytes parsed.
     const Text& bytes() const { return document_.bytes(); }
+    const profile::Document& document() const { return document_; }
     // Gives the file's bytes away, for whoever keeps views of them; the snapshot is empty afterwards.
     Text take_bytes();
 

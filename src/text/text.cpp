@@ -193,6 +193,15 @@ bool last_character_cut(std::string_view text) {
     return i > text.size();
 }
 
+bool begins_character(std::string_view text, std::size_t at, std::size_t from) {
+    // An odd run of bytes of 0x80 and above leaves byte `at` as the second byte of its last character.
+    std::size_t run = 0;
+    while (at - run > from && is_lead_byte(static_cast<unsigned char>(text[at - run - 1]))) {
+        ++run;
+    }
+    return run % 2 == 0;
+}
+
 std::size_t find_character(std::string_view text, char c, std::size_t from) {
     while (from < text.size()) {
         const void* hit = std::memchr(text.data() + from, c, text.size() - from);
@@ -200,13 +209,7 @@ std::size_t find_character(std::string_view text, char c, std::size_t from) {
             return std::string_view::npos;
         }
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        // `from` begins a character, so the bytes of 0x80 and above between it and the hit pair up
-        // from their first: an odd run leaves the hit as the second byte of the run's last character.
-        std::size_t run = 0;
-        while (at - run > from && is_lead_byte(static_cast<unsigned char>(text[at - run - 1]))) {
-            ++run;
-        }
-        if (run % 2 == 0) {
+        if (begins_character(text, at, from)) {
             return at;
         }
         from = at + 1; // the hit ended a character, so the byte after it begins one

@@ -92,6 +92,9 @@ LineSpan line_from(std::string_view text, std::size_t begin);
 // it belongs to, so only the run of bytes of 0x80 and above right before a hit decides whether the
 // hit is a second byte.
 std::size_t find_character(std::string_view text, char c, std::size_t from = 0);
+// True when byte `at` of `text` begins a character, stepping from `from` (which begins one): only the
+// run of bytes of 0x80 and above right before it decides, since they pair up from their first.
+bool begins_character(std::string_view text, std::size_t at, std::size_t from = 0);
 
 // Byte offset of the first byte of 0x80 or above at or after `from` and before `limit`, or the
 // smaller of `limit` and the size of the text: the end of a run of ASCII, in which every byte begins

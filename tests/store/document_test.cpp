@@ -32,7 +32,30 @@ class DocumentValue : public testing::TestWithParam<LookupRow> {};
 
 TEST_P(DocumentValue, findsTheFirstMatchingKeyOfTheFirstMatchingSection) {
     const LookupRow& r = GetParam();
-    EXPECT_EQ(hex_value(Document(r.file).value(r.section, r.key)), hex_value(r.expected));
+    // A first lookup reads the section line by line; later ones in the same section go through its
+    // key index, which must find the same line.
+    const Document document(r.file);
+    EXPECT_EQ(hex_value(document.value(r.section, r.key)), hex_value(r.expected)) << "first lookup";
+    for (const std::string other : {"absent", "k"}) {
+        static_cast<void>(document.value(r.section, other));
+    }
+    EXPECT_EQ(hex_value(document.value(r.section, r.key)), hex_value(r.expected)) << "through the index";
+}
+
+// Walking a section gives each line the value that looking up its own key gives.
+TEST_P(DocumentValue, walkGivesEachLineTheValueOfItsKey) {
+    const LookupRow& r = GetParam();
+    const Document document(r.file);
+    std::size_t visited = 0;
+    document.for_each_entry(r.section, [&](std::string_view line, std::optional<std::string_view> value) {
+        ++visited;
+        const std::size_t equals = find_character(line, '=');
+        const std::string key = equals == std::string_view::npos ? "" : std::string(line.substr(0, equals));
+        const std::optional<std::string> walked = value ? std::optional<std::string>(*value) : std::nullopt;
+        EXPECT_EQ(hex_value(walked), hex_value(Document(r.file).value(r.section, key))) << testing::PrintToString(hex(std::string(line)));
+    });
+    const auto lines = Document(r.file).section_lines(r.section);
+    EXPECT_EQ(visited, lines ? lines->size() : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,6 +245,28 @@ TEST(DocumentRemoveKeys, removesTheFirstRemainingLineOfEachKeyInOnePass) {
     EXPECT_EQ(hex(document.bytes()), hex("[s]\r\nb=2\r\n[t]\r\na=4\r\n"));
     EXPECT_EQ(hex_value(document.value("t", "a")), hex_value("4"));
     EXPECT_EQ(document.remove_keys("absent", {"a"}), std::vector<bool>{false});
+}
+
+// The kept lines close up in place: runs of them between removed lines, a removed first and last
+// line, a last line without its line break, and the lines of the sections before and after.
+TEST(DocumentRemoveKeys, keepsEveryOtherByteWhereverTheRemovedLinesStand) {
+    struct Row {
+        std::string before;
+        TextList keys;
+        std::string after;
+    };
+    for (const Row& r : {
+             Row{"[s]\r\na=1\r\nb=2\r\nc=3\r\nd=4", {"a", "c", "d"}, "[s]\r\nb=2\r\n"},
+             Row{"x=0\r\n[s]\r\na=1\r\n;\r\nb=2\r\n[t]\r\nb=5\r\n", {"b", "a"}, "x=0\r\n[s]\r\n;\r\n[t]\r\nb=5\r\n"},
+             Row{"[s]\r\na=1\r\na=2\r\nb=3\r\na=4\r\n", {"a", "a", "a"}, "[s]\r\nb=3\r\n"},
+             Row{"[s]\r\n\x81\x41=1\r\n\x81\x61=2\r\nK=3\r\n", {"\x81\x61", "k"}, "[s]\r\n\x81\x41=1\r\n"},
+         }) {
+        Document document(r.before);
+        document.remove_keys("s", r.keys);
+        EXPECT_EQ(hex(document.bytes()), hex(r.after)) << testing::PrintToString(hex(r.before));
+        // The document reads its changed bytes, not the lines it had found before.
+        EXPECT_EQ(document.section_lines("s"), Document(r.after).section_lines("s"));
+    }
 }
 
 TEST(Document, hundredThousandKeys_eachFoundWithoutRegardToCase) {

@@ -289,6 +289,25 @@ TEST(SplitLines, cutsAsSplitByDoesAndMarksEndedLines) {
     }
 }
 
+TEST(FindCharacter, findsTheFirstByteThatBeginsACharacter) {
+    constexpr std::size_t none = std::string_view::npos;
+    struct Row {
+        std::string text;
+        std::size_t from;
+        std::size_t expected;
+    };
+    for (const Row& r : {Row{"a=b", 0, 1}, Row{"\x81=b=", 0, 3}, Row{"\x81\x81=", 0, 2}, Row{"\x81\x81\x81==", 0, 4},
+                         Row{"x\x81\x81\x81=\x81\x81=", 0, 7}, Row{"\x81=", 0, none}, Row{"", 0, none},
+                         Row{"a=b=", 2, 3}, Row{"\x81\x81\x81=x=", 2, 5}}) {
+        EXPECT_EQ(find_character(r.text, '=', r.from), r.expected) << testing::PrintToString(hex(r.text)) << " from " << r.from;
+        // The same answer as stepping character by character.
+        const Position stepped = position_of(r.text, "=", static_cast<Position>(r.from) + 1);
+        if (r.from == 0) {
+            EXPECT_EQ(r.expected, stepped == -1 ? none : static_cast<std::size_t>(stepped - 1)) << testing::PrintToString(hex(r.text));
+        }
+    }
+}
+
 TEST(SplitLines, takesACarriageReturnAfterALeadByteAsItsSecondByte) {
     const std::string text = "\x81\r\na\r\nb";
     const auto lines = split_lines(text);

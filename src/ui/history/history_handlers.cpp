@@ -5,6 +5,7 @@
 
 #include "store/data_file.h"
 #include "store/history_record.h"
+#include "store/section_keys.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
 #include "ui/kit/check_list.h"
@@ -31,6 +32,25 @@ constexpr std::string_view save_failed = "保存失败,请检查Data文件夹下
 
 } // namespace
 
+namespace {
+
+// One row: the running number, the browse date (the record's key), the title and the address. The
+// key and the value are parts of `bytes`; an empty part need not lie in them and shows empty.
+void add_history_row(CheckListRows& rows, std::string_view bytes, std::size_t index, std::string_view key,
+                     std::string_view value) {
+    const auto span_of = [&bytes](std::string_view part) {
+        return part.empty() ? TextSpan{} : TextSpan{static_cast<std::size_t>(part.data() - bytes.data()), part.size()};
+    };
+    const HistoryParts record = history_parts(value);
+    rows.add_row(span_of(key));
+    rows.add_cell(format_integer(static_cast<std::int64_t>(index) + 1));
+    rows.add_cell(span_of(key));
+    rows.add_cell(span_of(record.title));
+    rows.add_cell(span_of(record.address));
+}
+
+} // namespace
+
 CheckListRows history_rows(DataSnapshot data) {
     CheckListRows rows(history_column_count);
     if (!section_present_with_entries(data.text(), history_section())) {
@@ -38,20 +58,27 @@ CheckListRows history_rows(DataSnapshot data) {
     }
     // The rows name parts of the file's bytes, which they keep: a long history is held once.
     const std::string_view bytes = data.bytes();
-    const auto span_of = [&bytes](std::string_view part) {
-        return TextSpan{static_cast<std::size_t>(part.data() - bytes.data()), part.size()};
-    };
-    const std::vector<TextSpan> keys = data.list_section_key_spans(section_header(history_section()));
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const std::string_view key = bytes.substr(keys[i].begin, keys[i].length);
-        const std::string_view value = data.read_entry_view(history_section(), key);
-        const HistoryParts record = history_parts(value);
-        rows.add_row(keys[i]);
-        rows.add_cell(format_integer(static_cast<std::int64_t>(i) + 1));
-        rows.add_cell(keys[i]); // the browse date is the record's key
-        // An empty value may not lie in the bytes at all; it shows empty either way.
-        rows.add_cell(record.title.empty() ? TextSpan{} : span_of(record.title));
-        rows.add_cell(record.address.empty() ? TextSpan{} : span_of(record.address));
+    const Text header = section_header(history_section());
+    if (data.text().size() == bytes.size() &&
+        section_header_offset(bytes, header) == data.document().section_offset(history_section())) {
+        // The listing and the lookups take the same header line and the same lines after it, as they do
+        // in every file the program writes: one walk over the section gives each line's key and the
+        // value that reading the key would give.
+        std::size_t index = 0;
+        data.document().for_each_entry(
+            history_section(), [&](std::string_view line, std::optional<std::string_view> value) {
+                const std::size_t equals = find_character(line, '=');
+                const std::string_view key = line.substr(0, equals == std::string_view::npos ? 0 : equals);
+                add_history_row(rows, bytes, index++, key, value ? entry_as_read(*value) : std::string_view());
+            });
+    } else {
+        // Where they differ (a zero byte or Ctrl+Z cutting the text short, a header written twice in
+        // other cases), every listed key is read as it would be alone.
+        const std::vector<TextSpan> keys = data.list_section_key_spans(header);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::string_view key = bytes.substr(keys[i].begin, keys[i].length);
+            add_history_row(rows, bytes, i, key, data.read_entry_view(history_section(), key));
+        }
     }
     rows.share(data.take_bytes());
     return rows;

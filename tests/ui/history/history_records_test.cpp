@@ -2,6 +2,9 @@
 
 #include "history_support.h"
 
+#include "store/data_file.h"
+#include "store/history_record.h"
+#include "store/section_keys.h"
 #include "ui/kit/look.h"
 #include "ui/kit/message_box.h"
 
@@ -27,6 +30,8 @@ private slots:
     void prepare_withoutRecords_leavesListEmpty_data();
     void prepare_withoutRecords_leavesListEmpty();
     void prepare_hundredThousandRecords_listsEveryRow();
+    void prepare_oddFiles_eachRowAsItsKeyReadsAlone_data();
+    void prepare_oddFiles_eachRowAsItsKeyReadsAlone();
 
     void removeTicked_someTicked_deletesOnlyTheirEntries_data();
     void removeTicked_someTicked_deletesOnlyTheirEntries();
@@ -80,6 +85,58 @@ void HistoryRecordsTest::prepare_records_showsThemInFileOrder() {
     QCOMPARE(lorvane::to_qstring(window.records().key(row)), cells[1]);
     // The window's listing is the one the rows were built from.
     QCOMPARE(keys_of(window.listed_keys()), row_keys(window));
+}
+
+void HistoryRecordsTest::prepare_oddFiles_eachRowAsItsKeyReadsAlone_data() {
+    QTest::addColumn<QByteArray>("file");
+    const Text header = gbk("[历史记录]\r\n");
+    const Text later = gbk("[组合框配置]\r\n默认选中项=0\r\n");
+    // A key written twice shows the first one's value in both rows; so does a key that differs only
+    // in ASCII case. Lines without "=" and keys of blanks show empty rows.
+    QTest::newRow("keys twice, odd lines, quotes")
+        << bytes(header + "K1=a|http://1/\r\nk1=b|http://2/\r\nodd\r\n \t=blank|http://3/\r\nK2=\"q|http://4/\"\r\n" +
+                 "K3='x|http://5/\"\r\n" + later);
+    // A zero byte or Ctrl+Z ends the text the keys are listed from, but not the values.
+    QTest::newRow("zero byte in a record")
+        << bytes(header + "K1=a|http://1/\r\nK2=b" + '\0' + "c|http://2/\r\nK3=x|http://3/\r\n");
+    QTest::newRow("Ctrl+Z after the history") << bytes(header + "K1=a|http://1/\r\n" + later + "\x1A[x]\r\ny=1\r\n");
+    // The listing takes the first line that begins with "[历史记录]"; reading a key takes the first
+    // section of that name, here a header without its "]".
+    QTest::newRow("an earlier header without its bracket")
+        << bytes(gbk("[历史记录\r\nA=1|http://x/\r\n") + header + "A=2|http://y/\r\nB=3|http://z/\r\n");
+    QTest::newRow("the section twice") << bytes(header + "A=1|http://x/\r\n" + header + "B=2|http://y/\r\n");
+    QTest::newRow("a value longer than is read") << bytes(header + "A=" + Text(12000, 't') + "|http://x/\r\nB=b\r\n");
+    QTest::newRow("last line without its line break") << bytes(header + "A=1|http://x/\r\nB=2|http://y/");
+}
+
+void HistoryRecordsTest::prepare_oddFiles_eachRowAsItsKeyReadsAlone() {
+    QFETCH(QByteArray, file);
+    const Text bytes = file.toStdString();
+    const DataDir dir;
+    QVERIFY(dir.write_data_file(bytes));
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+
+    // What the window shows is what listing the keys and reading each of them alone gives.
+    const Text text = lorvane::data_text_of(bytes);
+    const lorvane::profile::Document document(bytes);
+    const lorvane::TextList keys =
+        lorvane::section_present_with_entries(text, lorvane::history_section())
+            ? lorvane::list_section_keys_in(text, lorvane::section_header(lorvane::history_section()))
+            : lorvane::TextList{};
+    QCOMPARE(window.records().row_count(), static_cast<int>(keys.size()));
+    QVERIFY(!keys.empty());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const lorvane::HistoryRecord record = lorvane::history_record(
+            keys[i], lorvane::read_entry_in(document, lorvane::history_section(), keys[i]));
+        const int row = static_cast<int>(i);
+        const QByteArray where = "row " + QByteArray::number(row);
+        QVERIFY2(window.records().cell(row, 0) == lorvane::format_integer(row + 1), where);
+        QVERIFY2(window.records().key(row) == keys[i], where);
+        QVERIFY2(window.records().cell(row, 1) == record.browse_date, where);
+        QVERIFY2(window.records().cell(row, 2) == record.title, where);
+        QVERIFY2(window.records().cell(row, 3) == record.address, where);
+    }
 }
 
 void HistoryRecordsTest::prepare_withoutRecords_leavesListEmpty_data() {

@@ -124,6 +124,7 @@ private slots:
     void messageBox_shownAndClosed_looksAndAnswersAsChosen();
 
     void checkList_tickAndRemoveRows_keepsRunningNumbers();
+    void checkListRows_partsOfSharedTextAndCopies_readBackAsGiven();
     void checkList_removeTickedRows_removesOnlyTheRowsTheStoreRemoved();
     void checkList_removeRows_dropsTheValidIndicesOnly_data();
     void checkList_removeRows_dropsTheValidIndicesOnly();
@@ -284,6 +285,49 @@ void GuiLayerTest::messageBox_shownAndClosed_looksAndAnswersAsChosen() {
     QCOMPARE(answer, confirmed);
     QCOMPARE(boxes_->boxes().size(), std::size_t{1});
     QCOMPARE(bytes(boxes_->boxes()[0].title), bytes(lorvane::from_qstring(shownTitle)));
+}
+
+void GuiLayerTest::checkListRows_partsOfSharedTextAndCopies_readBackAsGiven() {
+    const std::string file = "k1=title one|http://a\r\nk2=|http://b\r\n";
+    lorvane::CheckListRows rows(3);
+    // Parts of the shared text may be named before the text is handed over, as the history list does.
+    rows.add_row(lorvane::TextSpan{0, 2});
+    rows.add_cell("1");
+    rows.add_cell(lorvane::TextSpan{3, 9});
+    rows.add_cell(lorvane::TextSpan{13, 8});
+    rows.add_row(lorvane::TextSpan{23, 2});
+    rows.add_cell("2"); // the row's last two cells were not given: they show empty
+    rows.add_row(std::string_view("copied key"));
+    rows.add_cell(lorvane::TextSpan{1000, 4}); // not a part of the text: shows empty
+    rows.share(file);
+
+    QCOMPARE(rows.size(), std::size_t{3});
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.key(0))), QByteArray("k1"));
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.cell(0, 1))), QByteArray("title one"));
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.cell(0, 2))), QByteArray("http://a"));
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.key(1))), QByteArray("k2"));
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.cell(1, 0))), QByteArray("2"));
+    QVERIFY(rows.cell(1, 1).empty() && rows.cell(1, 2).empty());
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.key(2))), QByteArray("copied key"));
+    QVERIFY(rows.cell(2, 0).empty());
+    QVERIFY(rows.cell(0, 3).empty()); // past the last column
+
+    // A changed cell is a copy of its own; removed rows take their cells with them.
+    rows.set_cell(0, 1, "new title");
+    rows.remove(std::vector<bool>{false, true});
+    QCOMPARE(rows.size(), std::size_t{2});
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.cell(0, 1))), QByteArray("new title"));
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.key(1))), QByteArray("copied key"));
+    rows.remove(0, 0);
+    QCOMPARE(QByteArray::fromStdString(std::string(rows.key(0))), QByteArray("copied key"));
+
+    // The model shows the rows as they are, every row unticked.
+    lorvane::CheckListModel model(history_columns());
+    model.set_rows(std::move(rows));
+    QCOMPARE(model.row_count(), 1);
+    QCOMPARE(bytes(model.key(0)), QByteArray("copied key"));
+    QCOMPARE(model.keys(), lorvane::TextList{"copied key"});
+    QVERIFY(!model.is_ticked(0));
 }
 
 void GuiLayerTest::checkList_tickAndRemoveRows_keepsRunningNumbers() {
