@@ -4,6 +4,7 @@
 #include "store/profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -122,15 +123,26 @@ template <typename Slot> std::vector<Slot> empty_index(std::size_t names) {
     return std::vector<Slot>(size);
 }
 
+// Where the search for a name of hash `hash` starts in a table of `size` slots (a power of two).
+// Names that differ in a character or two differ little in FNV's low bits, so every bit is mixed
+// into every other first (the finishing steps of MurmurHash3), and such names do not crowd together.
+std::size_t slot_start(std::uint32_t hash, std::size_t size) {
+    constexpr std::uint32_t first_multiplier = 0x85EBCA6BU;
+    constexpr std::uint32_t second_multiplier = 0xC2B2AE35U;
+    hash ^= hash >> 16;
+    hash *= first_multiplier;
+    hash ^= hash >> 13;
+    hash *= second_multiplier;
+    hash ^= hash >> 16;
+    return hash & (size - 1);
+}
+
 // The slot of the first line whose name `is_named` accepts among those of hash `hash`, or of the
 // empty slot where such a line would go.
 template <typename Slot, typename IsNamed>
 Slot& slot_for(std::vector<Slot>& index, std::uint32_t hash, IsNamed is_named) {
-    // Names that differ in a character or two differ little in FNV's low bits: the bits are mixed
-    // first, so that such names do not crowd into one run of slots.
-    constexpr std::uint32_t golden = 0x9E3779B9U;
     const std::size_t mask = index.size() - 1;
-    for (std::size_t i = ((hash ^ (hash >> 16)) * golden) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = slot_start(hash, index.size());; i = (i + 1) & mask) {
         Slot& slot = index[i];
         if (slot.line == 0 || (slot.hash == hash && is_named(slot.line - 1))) {
             return slot;
@@ -191,25 +203,42 @@ Text Document::take_bytes() {
     return bytes;
 }
 
-const std::vector<LineSpan>& Document::lines() const {
-    if (!lines_found_) {
-        // One pass finds the lines and notes the headers among them, while their bytes are at hand.
+void Document::find_lines(std::size_t count) const {
+    // The lines are found as far as they are needed, and the headers among them noted while their
+    // bytes are at hand: a change near the top of a long file reads no further.
+    if (lines_.empty() && count == all_lines) {
         lines_.reserve(bytes_.size() / typical_line_bytes);
-        for (std::size_t begin = 0; begin < bytes_.size();) {
-            const LineSpan line = line_from(bytes_, begin);
-            if (bytes_[begin] == '[') {
-                header_lines_.push_back(lines_.size());
-            }
-            lines_.push_back(line);
-            begin = line.begin + line.length + (line.ended ? line_break.size() : 0);
-        }
-        lines_found_ = true;
     }
+    while (lines_.size() < count && lines_end_ < bytes_.size()) {
+        const LineSpan line = line_from(bytes_, lines_end_);
+        if (bytes_[lines_end_] == '[') {
+            header_lines_.push_back(lines_.size());
+        }
+        lines_.push_back(line);
+        lines_end_ = line.begin + line.length + (line.ended ? line_break.size() : 0);
+    }
+}
+
+const std::vector<LineSpan>& Document::lines() const {
+    find_lines(all_lines);
     return lines_;
 }
 
+std::optional<std::size_t> Document::header_at_or_after(std::size_t line) const {
+    for (;;) {
+        const auto found = std::lower_bound(header_lines_.begin(), header_lines_.end(), line);
+        if (found != header_lines_.end()) {
+            return *found;
+        }
+        if (lines_end_ >= bytes_.size()) {
+            return std::nullopt;
+        }
+        find_lines(lines_.size() + 1);
+    }
+}
+
 void Document::forget_lines() {
-    lines_found_ = false;
+    lines_end_ = 0;
     lines_.clear();
     header_lines_.clear();
     sections_.reset();
@@ -218,12 +247,14 @@ void Document::forget_lines() {
 }
 
 std::string_view Document::line_text(std::size_t i) const {
-    const LineSpan& line = lines()[i];
+    find_lines(i + 1);
+    const LineSpan& line = lines_[i];
     return std::string_view(bytes_).substr(line.begin, line.length);
 }
 
 std::size_t Document::line_stop(std::size_t i) const {
-    const LineSpan& line = lines()[i];
+    find_lines(i + 1);
+    const LineSpan& line = lines_[i];
     return line.begin + line.length + (line.ended ? line_break.size() : 0);
 }
 
@@ -231,7 +262,22 @@ std::optional<std::size_t> Document::find_section(std::string_view section) cons
     const auto named = [this](std::string_view name) {
         return [this, name](std::size_t line) { return same_folded(header_name(line_text(line)), name); };
     };
+    const std::string_view wanted = trim_blanks(section);
     if (!sections_) {
+        // The headers from the top: the first of the name is the section. Past a few dozen of them
+        // the file is odd, and an index of them all serves every later lookup.
+        constexpr std::size_t headers_looked_at_one_by_one = 64;
+        std::size_t line = 0;
+        for (std::size_t seen = 0; seen < headers_looked_at_one_by_one; ++seen) {
+            const auto header = header_at_or_after(line);
+            if (!header) {
+                return std::nullopt;
+            }
+            if (same_folded(header_name(line_text(*header)), wanted)) {
+                return header;
+            }
+            line = *header + 1;
+        }
         lines();
         sections_ = empty_index<NameSlot>(header_lines_.size());
         for (const std::size_t i : header_lines_) {
@@ -243,15 +289,13 @@ std::optional<std::size_t> Document::find_section(std::string_view section) cons
             }
         }
     }
-    const std::string_view wanted = trim_blanks(section);
     const NameSlot& slot = slot_for(*sections_, folded_hash(wanted), named(wanted));
     return slot.line == 0 ? std::nullopt : std::optional<std::size_t>(slot.line - 1);
 }
 
 std::size_t Document::section_end(std::size_t header) const {
-    lines();
-    const auto next = std::upper_bound(header_lines_.begin(), header_lines_.end(), header);
-    return next == header_lines_.end() ? lines_.size() : *next;
+    const auto next = header_at_or_after(header + 1);
+    return next ? *next : lines_.size(); // all lines are found when no header follows
 }
 
 std::optional<std::size_t> Document::find_key(std::size_t header, std::string_view key) const {
@@ -314,40 +358,57 @@ std::optional<std::string_view> Document::value_view(std::string_view section, s
 
 std::optional<std::size_t> Document::section_offset(std::string_view section) const {
     const auto header = trim_blanks(section).empty() ? std::nullopt : find_section(section);
-    return header ? std::optional<std::size_t>(lines()[*header].begin) : std::nullopt;
+    return header ? std::optional<std::size_t>(static_cast<std::size_t>(line_text(*header).data() - bytes_.data()))
+                  : std::nullopt;
 }
 
-void Document::for_each_entry(
-    std::string_view section,
-    const std::function<void(std::string_view line, std::optional<std::string_view> value)>& visit) const {
+void Document::for_each_entry(std::string_view section, const std::function<void(const EntryLine&)>& visit) const {
     const auto header = trim_blanks(section).empty() ? std::nullopt : find_section(section);
     if (!header) {
         return;
     }
-    const auto value_of = [this](std::size_t line) {
-        const std::string_view text = line_text(line);
-        return trim_blanks(text.substr(equals_of(text) + 1));
-    };
     const std::size_t end = section_end(*header);
     // The lines met so far by key: a later line of a key shows the first one's value.
     NameIndex seen = empty_index<NameSlot>(end - *header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        const std::string_view text = line_text(i);
-        const std::size_t equals = equals_of(text);
-        const std::string_view name = equals == std::string_view::npos ? std::string_view() : entry_key(text, equals);
-        if (name.empty()) {
-            visit(text, std::nullopt);
-            continue;
-        }
-        const std::uint32_t hash = folded_hash(name);
-        NameSlot& slot = slot_for(seen, hash, [this, name](std::size_t line) {
+    const auto same_key_as = [this](std::string_view name) {
+        return [this, name](std::size_t line) {
             const std::string_view other = line_text(line);
             return same_folded(entry_key(other, equals_of(other)), name);
-        });
-        if (slot.line == 0) {
-            slot = {hash, static_cast<std::uint32_t>(i + 1)};
+        };
+    };
+    // A block of lines at a time: their keys are hashed and their slots fetched from memory first, so
+    // that the table's cache misses overlap instead of coming one after the other.
+    constexpr std::size_t block = 16;
+    struct Pending {
+        EntryLine entry;
+        std::string_view name;
+        std::uint32_t hash = 0;
+    };
+    std::array<Pending, block> pending;
+    for (std::size_t first = *header + 1; first < end; first += block) {
+        const std::size_t count = std::min(block, end - first);
+        for (std::size_t j = 0; j < count; ++j) {
+            Pending& p = pending[j];
+            p.entry.line = line_text(first + j);
+            const std::size_t equals = equals_of(p.entry.line);
+            p.entry.before_equals = p.entry.line.substr(0, equals == std::string_view::npos ? 0 : equals);
+            p.name = equals == std::string_view::npos ? std::string_view() : trim_blanks(p.entry.before_equals);
+            p.hash = folded_hash(p.name);
+            __builtin_prefetch(&seen[slot_start(p.hash, seen.size())]);
         }
-        visit(text, value_of(slot.line - 1));
+        for (std::size_t j = 0; j < count; ++j) {
+            Pending& p = pending[j];
+            p.entry.value.reset();
+            if (!p.name.empty()) {
+                NameSlot& slot = slot_for(seen, p.hash, same_key_as(p.name));
+                if (slot.line == 0) {
+                    slot = {p.hash, static_cast<std::uint32_t>(first + j + 1)};
+                }
+                const std::string_view text = line_text(slot.line - 1);
+                p.entry.value = trim_blanks(text.substr(equals_of(text) + 1));
+            }
+            visit(p.entry);
+        }
     }
 }
 
@@ -379,7 +440,8 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
     if (header) {
         if (const auto entry = find_key(*header, key)) {
             // The bytes up to the "=" stay, so that the key keeps its spelling in the file.
-            const LineSpan line = lines()[*entry];
+            line_text(*entry);
+            const LineSpan line = lines_[*entry];
             const std::size_t value_begin = line.begin + equals_of(line_text(*entry)) + 1;
             const std::size_t value_end = line.begin + line.length;
             // A line the facility writes ends with CR LF, also when it was the file's unended last line.
@@ -387,7 +449,7 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
             return true;
         }
     }
-    if (lines().empty()) {
+    if (bytes_.empty()) {
         splice(0, 0, header_line_of(name) + entry_line);
         return true;
     }
@@ -403,7 +465,8 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
             }
         }
     }
-    if (!lines()[after].ended) {
+    line_text(after);
+    if (!lines_[after].ended) {
         // The file's last line gets its CR LF first. Losing a lead byte that stood last can change
         // what that line names ("[s" + lead byte becomes the header of "s"), so the place of the new
         // line is then found again.
@@ -451,7 +514,7 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
         }
     }
     // The section's lines in file order: each line of an asked name goes for the next request of it.
-    std::vector<bool> drop(lines().size(), false);
+    std::vector<bool> drop(section_end(*header), false);
     bool any = false;
     const std::size_t end = section_end(*header);
     for (std::size_t i = *header + 1; i < end; ++i) {
@@ -482,7 +545,7 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
         };
         for (std::size_t i = *header + 1; i < end; ++i) {
             if (drop[i]) {
-                move_run(lines()[i].begin);
+                move_run(lines_[i].begin);
                 run = line_stop(i);
             }
         }
@@ -498,7 +561,7 @@ bool Document::remove_section(std::string_view section) {
     if (!header) {
         return false;
     }
-    const std::size_t first = lines()[*header].begin;
+    const auto first = static_cast<std::size_t>(line_text(*header).data() - bytes_.data());
     splice(first, line_stop(section_end(*header) - 1) - first, {});
     return true;
 }
@@ -521,7 +584,8 @@ bool Document::replace_section_lines(std::string_view section, const TextList& l
     if (!header) {
         return false;
     }
-    if (!lines.empty() && !this->lines()[*header].ended) {
+    line_text(*header);
+    if (!lines.empty() && !lines_[*header].ended) {
         // A header that ends the file gets its CR LF first; losing a lead byte there can change what
         // the header names, so the section is found again.
         end_last_line();

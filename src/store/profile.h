@@ -53,6 +53,8 @@ public:
     explicit Document(Text bytes);
 
     const Text& bytes() const { return bytes_; }
+    // The number of lines, as the lines are cut: CR LF ends a line.
+    std::size_t line_count() const { return lines().size(); }
     // Gives the bytes away; the document is empty afterwards.
     Text take_bytes();
 
@@ -63,12 +65,17 @@ public:
 
     // The byte offset of the header line of the first matching section, or nothing.
     std::optional<std::size_t> section_offset(std::string_view section) const;
-    // Each line after the header of the first matching section up to the next header, in file order,
-    // with what value_view gives for the line's key: the value of the first line of that key, or
-    // nothing for a line without "=" or with an empty key. For reading a whole long section at once.
-    void for_each_entry(std::string_view section,
-                        const std::function<void(std::string_view line, std::optional<std::string_view> value)>& visit)
-        const;
+    // One line of a section as for_each_entry gives it: the line, the bytes before its first "="
+    // (empty for a line without one), and what value_view gives for the line's key: the value of the
+    // first line of that key, or nothing for a line without "=" or with an empty key.
+    struct EntryLine {
+        std::string_view line;
+        std::string_view before_equals;
+        std::optional<std::string_view> value;
+    };
+    // Each line after the header of the first matching section up to the next header, in file order:
+    // for reading a whole long section at once.
+    void for_each_entry(std::string_view section, const std::function<void(const EntryLine&)>& visit) const;
 
     // Sets a value; CR, LF, zero and Ctrl+Z bytes in it are dropped, and so is a lead byte left without
     // its second byte at the end, which would swallow the line's CR. The line written ends with CR LF.
@@ -104,7 +111,10 @@ private:
         NameIndex index;
     };
 
-    const std::vector<LineSpan>& lines() const; // split again after every change
+    static constexpr std::size_t all_lines = static_cast<std::size_t>(-1);
+    void find_lines(std::size_t count) const;     // the first `count` lines, or all there are
+    const std::vector<LineSpan>& lines() const;   // all of them
+    std::optional<std::size_t> header_at_or_after(std::size_t line) const;
     std::optional<std::size_t> find_section(std::string_view section) const;             // header line
     std::size_t section_end(std::size_t header) const;                                   // one past its last line
     std::optional<std::size_t> find_key(std::size_t header, std::string_view key) const; // entry line
@@ -115,9 +125,11 @@ private:
     void forget_lines(); // after the bytes changed
 
     Text bytes_;
+    // The lines found so far, from the top, and the headers among them (ascending); found anew
+    // after every change.
     mutable std::vector<LineSpan> lines_;
-    mutable std::vector<std::size_t> header_lines_; // ascending
-    mutable bool lines_found_ = false;
+    mutable std::vector<std::size_t> header_lines_;
+    mutable std::size_t lines_end_ = 0; // offset just past the last line found
     mutable std::optional<NameIndex> sections_;
     mutable std::vector<SectionKeys> keys_;
     // The section of the last key looked up without an index: a second lookup there builds one.

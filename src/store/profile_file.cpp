@@ -321,11 +321,13 @@ bool replace_file(const Text& path, std::string_view bytes, const FileState& old
         ::unlink(temporary.c_str());
         return false;
     }
-    let_go_in_background(std::move(replaced));
+
     // The new file is in place and its bytes are on the disk: the change has been made. Flushing
     // the folder makes the rename itself survive a power cut, where the file system allows it; a
     // folder that cannot be flushed does not undo the change.
     sync_folder(folder);
+    // Only now: freeing the old file's blocks would otherwise be part of the folder's flush.
+    let_go_in_background(std::move(replaced));
     return true;
 }
 

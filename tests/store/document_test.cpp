@@ -47,12 +47,15 @@ TEST_P(DocumentValue, walkGivesEachLineTheValueOfItsKey) {
     const LookupRow& r = GetParam();
     const Document document(r.file);
     std::size_t visited = 0;
-    document.for_each_entry(r.section, [&](std::string_view line, std::optional<std::string_view> value) {
+    document.for_each_entry(r.section, [&](const Document::EntryLine& entry) {
         ++visited;
+        const std::string line(entry.line);
         const std::size_t equals = find_character(line, '=');
-        const std::string key = equals == std::string_view::npos ? "" : std::string(line.substr(0, equals));
-        const std::optional<std::string> walked = value ? std::optional<std::string>(*value) : std::nullopt;
-        EXPECT_EQ(hex_value(walked), hex_value(Document(r.file).value(r.section, key))) << testing::PrintToString(hex(std::string(line)));
+        EXPECT_EQ(hex(std::string(entry.before_equals)), hex(line.substr(0, equals == line.npos ? 0 : equals)));
+        const std::optional<std::string> walked =
+            entry.value ? std::optional<std::string>(*entry.value) : std::nullopt;
+        EXPECT_EQ(hex_value(walked), hex_value(Document(r.file).value(r.section, std::string(entry.before_equals))))
+            << testing::PrintToString(hex(line));
     });
     const auto lines = Document(r.file).section_lines(r.section);
     EXPECT_EQ(visited, lines ? lines->size() : 0);

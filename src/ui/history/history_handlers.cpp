@@ -56,6 +56,7 @@ CheckListRows history_rows(DataSnapshot data) {
     if (!section_present_with_entries(data.text(), history_section())) {
         return rows;
     }
+    rows.reserve(data.document().line_count());
     // The rows name parts of the file's bytes, which they keep: a long history is held once.
     const std::string_view bytes = data.bytes();
     const Text header = section_header(history_section());
@@ -65,12 +66,10 @@ CheckListRows history_rows(DataSnapshot data) {
         // in every file the program writes: one walk over the section gives each line's key and the
         // value that reading the key would give.
         std::size_t index = 0;
-        data.document().for_each_entry(
-            history_section(), [&](std::string_view line, std::optional<std::string_view> value) {
-                const std::size_t equals = find_character(line, '=');
-                const std::string_view key = line.substr(0, equals == std::string_view::npos ? 0 : equals);
-                add_history_row(rows, bytes, index++, key, value ? entry_as_read(*value) : std::string_view());
-            });
+        data.document().for_each_entry(history_section(), [&](const profile::Document::EntryLine& entry) {
+            add_history_row(rows, bytes, index++, entry.before_equals,
+                            entry.value ? entry_as_read(*entry.value) : std::string_view());
+        });
     } else {
         // Where they differ (a zero byte or Ctrl+Z cutting the text short, a header written twice in
         // other cases), every listed key is read as it would be alone.

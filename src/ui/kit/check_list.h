@@ -41,6 +41,9 @@ public:
     // lie within it shows empty.
     void share(Text text);
 
+    // Room for `rows` rows of the rows' own, so that adding them moves nothing.
+    void reserve(std::size_t rows) { parts_.reserve(rows * stride_); }
+
     void add_row(std::string_view key); // copied
     void add_row(TextSpan key);         // a part of the shared text
     void add_cell(std::string_view text);
