@@ -14,6 +14,7 @@
 #include "data_files.h"
 #include "report.h"
 
+#include "platform/memory.h"
 #include "ui/kit/look.h"
 
 #include <QApplication>
@@ -214,6 +215,8 @@ void run_only(const Options& options) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // As the program itself starts.
+    lorvane::keep_freed_memory_for_reuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const Options options = parse(QCoreApplication::arguments());

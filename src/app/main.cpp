@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/wiring.h"
 #include "platform/data_home.h"
+#include "platform/memory.h"
 #include "platform/run_dir.h"
 #include "ui/kit/background_fetcher.h"
 #include "ui/kit/look.h"
@@ -18,6 +19,7 @@
 #include <system_error>
 
 int main(int argc, char* argv[]) {
+    lorvane::keep_freed_memory_for_reuse();
     const lorvane::CommandLine command_line = lorvane::read_command_line(argc, argv);
     if (command_line.exit_status) {
         return *command_line.exit_status;

@@ -107,11 +107,17 @@ std::string_view entry_key(std::string_view line, std::size_t equals) {
 // line's bytes from its first non-blank up to the "=", trimmed, so those bytes must begin with the
 // wanted name in its folded form. Spares a search for the "=" on nearly every line of a section.
 bool may_hold_key(std::string_view line, std::string_view wanted) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) - 1U < 32U; };
     std::size_t begin = 0;
-    while (begin < line.size() && static_cast<unsigned char>(line[begin]) - 1U < 32U) {
+    while (begin < line.size() && blank(line[begin])) {
         ++begin;
     }
-    return line.size() - begin > wanted.size() && same_folded(line.substr(begin, wanted.size()), wanted);
+    if (line.size() - begin <= wanted.size()) {
+        return false;
+    }
+    // After the name comes the "=" or a blank before it: one byte that turns away most lines.
+    const char after = line[begin + wanted.size()];
+    return (after == '=' || blank(after)) && same_folded(line.substr(begin, wanted.size()), wanted);
 }
 
 // An open-addressing table of about twice as many slots as it will hold names.
@@ -206,7 +212,7 @@ Text Document::take_bytes() {
 void Document::find_lines(std::size_t count) const {
     // The lines are found as far as they are needed, and the headers among them noted while their
     // bytes are at hand: a change near the top of a long file reads no further.
-    if (lines_.empty() && count == all_lines) {
+    if (lines_.empty()) {
         lines_.reserve(bytes_.size() / typical_line_bytes);
     }
     while (lines_.size() < count && lines_end_ < bytes_.size()) {
