@@ -53,8 +53,6 @@ public:
     explicit Document(Text bytes);
 
     const Text& bytes() const { return bytes_; }
-    // The number of lines, as the lines are cut: CR LF ends a line.
-    std::size_t line_count() const { return lines().size(); }
     // Gives the bytes away; the document is empty afterwards.
     Text take_bytes();
 

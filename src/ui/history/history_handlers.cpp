@@ -56,7 +56,9 @@ CheckListRows history_rows(DataSnapshot data) {
     if (!section_present_with_entries(data.text(), history_section())) {
         return rows;
     }
-    rows.reserve(data.document().line_count());
+    // Room for as many rows as records of a usual length would fill the file with.
+    constexpr std::size_t usual_record_bytes = 128;
+    rows.reserve(data.bytes().size() / usual_record_bytes);
     // The rows name parts of the file's bytes, which they keep: a long history is held once.
     const std::string_view bytes = data.bytes();
     const Text header = section_header(history_section());
