@@ -97,7 +97,7 @@ inline bool blank(char c) {
     return b >= 1 && b <= 32;
 }
 
-inline std::string trim(std::string_view s) {
+inline std::string_view trim_view(std::string_view s) {
     std::size_t b = 0;
     std::size_t e = s.size();
     while (b < e && blank(s[b])) {
@@ -106,7 +106,11 @@ inline std::string trim(std::string_view s) {
     while (e > b && blank(s[e - 1])) {
         --e;
     }
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
+}
+
+inline std::string trim(std::string_view s) {
+    return std::string(trim_view(s));
 }
 
 // First offset at or after `from` where a character begins and `part` stands; npos when none.
