@@ -27,6 +27,22 @@ namespace lorvane::fuzz {
         }                                                                                                              \
     } while (false)
 
+// Printable ASCII as it is, any other byte (and the backslash) as \xNN: for messages about bytes.
+inline std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\\') {
+            out.push_back(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // Takes the fuzzer's bytes from the front; once they run out every read gives zeros and empties.
 class Input {
 public:

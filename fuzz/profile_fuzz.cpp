@@ -417,21 +417,6 @@ void check_read_back(const Document& doc, const Model::Section& s) {
 }
 
 // LORVANE_FUZZ_TRACE=1 prints every change and the document after it, to follow a failing input.
-std::string escaped(std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7F && c != '\\') {
-            out.push_back(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", b);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 void trace(const char* what, const std::string& section, const std::string& key, const Document& doc,
            std::string_view value = {}) {
     static const bool on = std::getenv("LORVANE_FUZZ_TRACE") != nullptr;
