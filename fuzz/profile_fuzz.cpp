@@ -6,12 +6,14 @@
 //   written reads back as written, a removal took away whole lines of the right key or section, and
 //   lookups read what the reading rules find in the changed bytes, so no stale index survives.
 // - The program's own layout: an empty start, then only the facility's changes. The bytes must then
-//   be exactly those of a plain model of sections and entries, and the key listing of a section must
-//   give the model's keys.
+//   be exactly those of a plain model of sections and entries, every entry must read back and the
+//   key listing of each section must give the model's keys.
 //
 // All in memory. The expected lines follow the document through the run instead of being parsed
-// again after each change, and each change is checked where it can have an effect (its section, the
-// sections that were or are in the file), with everything checked at the start and at the end.
+// again after each change. After a change the lookups cover the sections it can have affected;
+// every name is looked up at the start and at the end, and the own layout read back at the end.
+// What is checked only at the end after some change is checked for the input that stops there,
+// which the fuzzer tries as well.
 
 #include "fuzz_support.h"
 
@@ -20,8 +22,10 @@
 #include "store/section_keys.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace lorvane::fuzz {
 namespace {
@@ -154,15 +158,21 @@ public:
         return ref::trim_view(std::string_view(text).substr(ref::find(text, "=") + 1));
     }
 
-    // Which of `folded_sections` head a section.
-    NameSet sections_among(const std::vector<std::string>& folded_sections) const {
-        NameSet present = 0;
-        for (const Line& line : lines_) {
-            for (std::size_t i = 0; line.section && i < folded_sections.size(); ++i) {
-                present |= *line.section == folded_sections[i] ? NameSet{1} << i : 0;
-            }
+    // Which of `folded_sections` head a section whose lines (from the first header of the name to
+    // the next header) reach line `from` or beyond; with `from` 0, which head a section at all.
+    NameSet sections_among(const std::vector<std::string>& folded_sections, std::size_t from = 0) const {
+        NameSet found = 0;
+        for (std::size_t i = 0; i < folded_sections.size(); ++i) {
+            const auto header = header_of(folded_sections[i]);
+            found |= header && end_of(*header) > from ? NameSet{1} << i : 0;
         }
-        return present;
+        return found;
+    }
+
+    // The first line that the changes since the last call changed, put in or took away (the
+    // number of lines when none), and starts afresh.
+    std::size_t take_first_changed_line() {
+        return std::exchange(first_changed_, std::numeric_limits<std::size_t>::max());
     }
 
     void set(const std::string& section, const std::string& key, const std::string& value) {
@@ -173,6 +183,7 @@ public:
             Line& l = lines_[*line];
             l.text = l.text.substr(0, ref::find(l.text, "=") + 1) + written;
             l.ended = true;
+            changed(*line);
             return;
         }
         std::size_t after = lines_.size(); // none: the file is empty
@@ -194,8 +205,9 @@ public:
         if (!header) {
             added.insert(added.begin(), read({"[" + ref::trim(section) + "]", true}));
         }
-        lines_.insert(after < lines_.size() ? lines_.begin() + static_cast<std::ptrdiff_t>(after + 1) : lines_.end(),
-                      added.begin(), added.end());
+        const std::size_t at = after < lines_.size() ? after + 1 : lines_.size();
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+        changed(at);
     }
 
     // For each key in turn the first remaining line of it in the section goes.
@@ -218,6 +230,8 @@ public:
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             if (!drop[i]) {
                 kept.push_back(std::move(lines_[i]));
+            } else {
+                changed(i);
             }
         }
         lines_ = std::move(kept);
@@ -231,6 +245,7 @@ public:
         }
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(*header),
                      lines_.begin() + static_cast<std::ptrdiff_t>(end_of(*header)));
+        changed(*header);
         return true;
     }
 
@@ -257,7 +272,10 @@ private:
             line.text.pop_back();
         }
         lines_[i] = read(std::move(line));
+        changed(i);
     }
+
+    void changed(std::size_t line) { first_changed_ = std::min(first_changed_, line); }
 
     std::optional<std::size_t> header_of(const std::string& folded) const {
         for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -287,6 +305,7 @@ private:
     }
 
     std::vector<Line> lines_;
+    std::size_t first_changed_ = std::numeric_limits<std::size_t>::max();
 };
 
 // The section pool as lookups see it: trimmed and folded, each name once.
@@ -309,9 +328,7 @@ bool same_read(const std::optional<Text>& read, const std::optional<std::string_
 
 // Lookups read what the reading rules find in the bytes: the first header and the first key of a
 // name count, and no stale index survives a change. `swept` picks the names of the pool to look up
-// besides `section`: after a change, those that headed a section before it or head one after it,
-// as an index left from before the change can only answer wrongly for those. Gives what the
-// document read for `section` and `key`.
+// besides `section`. Gives what the document read for `section` and `key`.
 std::optional<Text> check_lookups(const Document& doc, const Expected& expected, const std::string& section,
                                   const std::string& key, NameSet swept) {
     std::optional<Text> read = doc.value(section, key);
@@ -493,20 +510,21 @@ void run(Input& in, bool own_layout) {
     for (std::size_t op = 0; op < max_operations && !in.empty(); ++op) {
         const Change c = change(in, doc, expected, model, own_layout);
         FUZZ_CHECK(expected.spelled_by(doc.bytes()));
+        // The sections that came or went, and those whose lines the change changed or moved: an
+        // index from before the change can answer wrongly only for those.
         const NameSet before = present;
         present = expected.sections_among(folded_section_pool);
-        const std::optional<Text> read = check_lookups(doc, expected, c.section, c.key, before | present);
+        const NameSet moved = expected.sections_among(folded_section_pool, expected.take_first_changed_line());
+        const std::optional<Text> read = check_lookups(doc, expected, c.section, c.key, (before ^ present) | moved);
         FUZZ_CHECK(!c.written || read == c.written);
         if (own_layout) {
-            // The other sections' lines are as they were, and the lookups above read those too.
             FUZZ_CHECK(model.spelled_by(doc.bytes()));
-            if (const Model::Section* changed = c.changed ? model.find(c.section) : nullptr) {
-                check_read_back(doc, *changed);
-            }
         }
         last_key = c.key;
     }
     check_lookups(doc, expected, section_pool.front(), last_key, whole_pool);
+    // The own layout is read back at the end only: its bytes are checked after every change, and
+    // what is read from them after some change is read here for the input that stops after it.
     for (std::size_t i = 0; own_layout && i < model.sections.size(); ++i) {
         check_read_back(doc, model.sections[i]);
     }
