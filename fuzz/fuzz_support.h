@@ -27,6 +27,22 @@ namespace lorvane::fuzz {
         }                                                                                                              \
     } while (false)
 
+// Printable ASCII as it is, any other byte (and the backslash) as \xNN: for messages about bytes.
+inline std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\\') {
+            out.push_back(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // Takes the fuzzer's bytes from the front; once they run out every read gives zeros and empties.
 class Input {
 public:
@@ -97,7 +113,7 @@ inline bool blank(char c) {
     return b >= 1 && b <= 32;
 }
 
-inline std::string trim(std::string_view s) {
+inline std::string_view trim_view(std::string_view s) {
     std::size_t b = 0;
     std::size_t e = s.size();
     while (b < e && blank(s[b])) {
@@ -106,7 +122,11 @@ inline std::string trim(std::string_view s) {
     while (e > b && blank(s[e - 1])) {
         --e;
     }
-    return std::string(s.substr(b, e - b));
+    return s.substr(b, e - b);
+}
+
+inline std::string trim(std::string_view s) {
+    return std::string(trim_view(s));
 }
 
 // First offset at or after `from` where a character begins and `part` stands; npos when none.

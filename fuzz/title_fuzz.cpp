@@ -1,10 +1,17 @@
 // Page titles and text_between over any input.
 //
-// extract_page_title: the title is valid code page 936 without a zero byte, one line with single
-// spaces and no blank at either end (it becomes a history record's value), and nothing comes out of
-// a body without markup. text_between: the bytes between the markers, against a plain search.
+// extract_page_title against a reference written here from its documented rules: the first title
+// element's text (tag name in any case, attributes allowed, a ">" in a quoted attribute value not
+// ending the start tag), character references decoded (the common named ones and every numeric
+// one, with their ";"), white space and no-break spaces folded to single spaces and trimmed; the
+// body read as UTF-8 unless a meta element in its first 4 KiB declares GBK, GB2312 or GB18030 (the
+// first one to declare a charset decides; comments do not count). The reference reads the body
+// into characters first and works on those; the title must be exactly its result, and also one
+// line of valid code page 936 without a zero byte. text_between: the bytes between the markers,
+// against a plain search.
 
 #include "fuzz_support.h"
+#include "title_ref.h"
 
 #include "text/gbk.h"
 #include "web/web.h"
@@ -57,6 +64,11 @@ std::string between_ref(const std::string& source, const std::string& start_mark
 
 void check_title(const std::string& body) {
     const Text title = extract_page_title(Bytes{body});
+    const std::optional<std::string> expected = ref::page_title(body);
+    if (expected && title != *expected) {
+        std::fprintf(stderr, "title     %s\nreference %s\n", escaped(title).c_str(), escaped(*expected).c_str());
+        fail(__FILE__, __LINE__, "extract_page_title(body) == ref::page_title(body)");
+    }
     FUZZ_CHECK(title.find('\0') == Text::npos);
     FUZZ_CHECK(ref::valid_cp936(title));
     FUZZ_CHECK(title.find_first_of("\r\n\t\f") == Text::npos);
