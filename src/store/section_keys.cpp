@@ -20,12 +20,16 @@ std::optional<std::size_t> section_header_offset(std::string_view text, const Te
     if (header.empty()) {
         return std::nullopt;
     }
-    // The first line that starts with the header is the section's.
-    std::size_t begin = 0;
-    while (begin < text.size() && !text.substr(begin).starts_with(header)) {
-        begin = after_line(line_from(text, begin));
+    // The first line that starts with the header is the section's: the line alone, without its
+    // line break and what follows.
+    for (std::size_t begin = 0; begin < text.size();) {
+        const LineSpan line = line_from(text, begin);
+        if (text.substr(line.begin, line.length).starts_with(header)) {
+            return begin;
+        }
+        begin = after_line(line);
     }
-    return begin < text.size() ? std::optional<std::size_t>(begin) : std::nullopt;
+    return std::nullopt;
 }
 
 std::vector<TextSpan> list_section_key_spans(std::string_view text, const Text& header) {

@@ -137,12 +137,31 @@ bool is_utf8(std::string_view bytes) {
 
 Text utf8_to_gbk(std::string_view utf8) {
     thread_local Converter converter(gbk_charset, utf8_charset);
-    return converter.convert(utf8, [](std::string_view rest, std::string& out) {
-        out.push_back(unknown_gbk);
-        // A character GBK lacks becomes one "?"; each malformed byte becomes its own "?".
-        const std::size_t length = utf8_sequence_length(rest);
-        return length == 0 ? std::size_t{1} : length;
-    });
+    const auto convert = [](std::string_view part) {
+        return converter.convert(part, [](std::string_view rest, std::string& out) {
+            out.push_back(unknown_gbk);
+            // A character GBK lacks becomes one "?"; each malformed byte becomes its own "?".
+            const std::size_t length = utf8_sequence_length(rest);
+            return length == 0 ? std::size_t{1} : length;
+        });
+    };
+    // The system's converter drops the tag characters U+E0000..U+E007F (F3 A0 80 80..F3 A0 81 BF)
+    // without a word, where every other character GBK lacks becomes "?": they are cut out here and
+    // written as "?" too. F3 never continues a sequence, so where it stands a character begins.
+    constexpr std::string_view tag_start = "\xF3\xA0";
+    constexpr std::size_t tag_length = 4;
+    Text out;
+    std::size_t from = 0;
+    for (std::size_t at = utf8.find(tag_start); at != std::string_view::npos; at = utf8.find(tag_start, at + 1)) {
+        const std::string_view tag = utf8.substr(at, tag_length);
+        if (tag.size() == tag_length && (tag[2] == '\x80' || tag[2] == '\x81') &&
+            is_continuation(static_cast<unsigned char>(tag[3]))) {
+            out += convert(utf8.substr(from, at - from));
+            out.push_back(unknown_gbk);
+            from = at + tag_length;
+        }
+    }
+    return from == 0 ? convert(utf8) : out + convert(utf8.substr(from));
 }
 
 std::string gbk_to_utf8(std::string_view gbk) {

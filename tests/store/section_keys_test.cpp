@@ -57,6 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ListingRow{"caseCounts", "[H]\r\na=1\r\n", {}}, ListingRow{"emptyText", "", {}}),
     [](const testing::TestParamInfo<ListingRow>& info) { return info.param.name; });
 
+// The header is looked for within one line: a line that holds only its beginning is not it, even
+// when the text after the line break would complete it.
+TEST(ListSectionKeys, headerLongerThanItsLine_isNotFound) {
+    EXPECT_TRUE(list_section_keys_in("[h\r\n]\r\nk=v\r\n", "[h\r\n]").empty());
+    EXPECT_EQ(list_section_keys_in("[h]\r\nk=v\r\n", "[h]\r"), TextList{});
+    EXPECT_EQ(list_section_keys_in("[h]x\r\nk=v\r\n", "[h]x"), TextList{"k"});
+}
+
 TEST(ListSectionKeys, fifteenMegabyteHistory_listsEveryKey) {
     const Text header = gbk("[历史记录]");
     const Text line =

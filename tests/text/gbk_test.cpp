@@ -34,6 +34,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, Utf8ToGbk,
                          testing::Values(Row{"", ""}, Row{"abc", "abc"}, Row{"中文", "\xD6\xD0\xCE\xC4"},
                                          Row{"€", "\x80"}, Row{"　～", "\xA1\xA1\xA1\xAB"},
                                          Row{"x😀y", "x?y"}, // not in GBK: one "?"
+                                         // The tag characters U+E0000..U+E007F too, which the
+                                         // system's converter would drop without a word.
+                                         Row{"a\xF3\xA0\x80\x81"
+                                             "b\xF3\xA0\x81\xBF\xF3\xA0\x80\x80",
+                                             "a?b??"},
+                                         Row{"\xF3\xA0\x82\x80", "?"}, // U+E0080, just past them
                                          Row{"a\xFF"
                                              "b",
                                              "a?b"},            // not UTF-8: one "?" a byte
