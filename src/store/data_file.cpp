@@ -4,7 +4,6 @@
 #include "text/gbk.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lorvane {
 
@@ -14,10 +13,6 @@ namespace {
 constexpr std::size_t value_buffer_bytes = 10240;
 constexpr char end_of_file_mark = 0x1A;
 
-// The part of `text` before its first zero byte.
-std::string_view as_c_string(const Text& text) {
-    return std::string_view(text.c_str());
-}
 
 } // namespace
 
@@ -47,6 +42,19 @@ std::int64_t shown_selector_index(const Text& stored, std::int64_t count) {
         index = parse_integer(stored);
     }
     return std::clamp<std::int64_t>(index, -1, count - 1);
+}
+
+std::string_view as_c_string(std::string_view text) {
+    return text.substr(0, text.find('\0'));
+}
+
+TextList as_c_strings(const TextList& texts) {
+    TextList cut;
+    cut.reserve(texts.size());
+    for (const Text& text : texts) {
+        cut.emplace_back(as_c_string(text));
+    }
+    return cut;
 }
 
 Text section_header(const Text& name) {
@@ -87,8 +95,8 @@ Text DataFile::read_text() const {
 
 std::string_view read_entry_view(const profile::Document& document, std::string_view section, std::string_view key) {
     // Section and key were handed over as C strings: each ends at its first zero byte.
-    const std::string_view s = trim_leading_blanks(section.substr(0, section.find('\0')));
-    const std::string_view k = trim_leading_blanks(key.substr(0, key.find('\0')));
+    const std::string_view s = trim_leading_blanks(as_c_string(section));
+    const std::string_view k = trim_leading_blanks(as_c_string(key));
     if (s.empty() || k.empty()) {
         return {};
     }
@@ -97,7 +105,7 @@ std::string_view read_entry_view(const profile::Document& document, std::string_
 
 std::string_view entry_as_read(std::string_view value) {
     // A value was read as a C string: it ends at its first zero byte.
-    value = value.substr(0, value.find('\0'));
+    value = as_c_string(value);
     // One pair of matching quotes around the whole value is not part of it.
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         value = value.substr(1, value.size() - 2);
@@ -137,11 +145,7 @@ bool DataFile::delete_section(const Text& section) const {
 }
 
 RemovalResult DataFile::delete_entries(const Text& section, const TextList& keys) const {
-    TextList names;
-    names.reserve(keys.size());
-    for (const Text& key : keys) {
-        names.emplace_back(as_c_string(key));
-    }
+    const TextList names = as_c_strings(keys);
     RemovalResult result;
     result.removed.assign(keys.size(), false);
     result.written = profile::update(path_, [&](profile::Document& document) {

@@ -21,6 +21,11 @@ const Text& history_section();  // "历史记录": date-time text = title "|" ad
 // for none: an empty or unusable index shows the first item, one past the last the last item.
 std::int64_t shown_selector_index(const Text& stored, std::int64_t count);
 
+// The part of `text` before its first zero byte: names and values as they were handed to the Windows
+// profile functions, which took C strings. The second cuts each text of a list so.
+std::string_view as_c_string(std::string_view text);
+TextList as_c_strings(const TextList& texts);
+
 // "[" + name + "]", as the header line of the section is written.
 Text section_header(const Text& name);
 

@@ -3,7 +3,6 @@
 #include "text/gbk.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace lorvane {
@@ -11,11 +10,6 @@ namespace lorvane {
 namespace {
 
 constexpr char separator = '|';
-
-// Names and values ended at their first zero byte, as the Windows profile functions were handed them.
-std::string_view as_c_string(const Text& text) {
-    return std::string_view(text.c_str(), std::strlen(text.c_str()));
-}
 
 // The trimmed key of an entry line of the link section, or nothing for a line without "=".
 std::optional<std::string_view> line_key(std::string_view line) {
@@ -73,11 +67,7 @@ bool write_link(const DataFile& file, const Text& name, const Text& address) {
 }
 
 RemovalResult delete_links(const DataFile& file, const TextList& names) {
-    TextList keys;
-    keys.reserve(names.size());
-    for (const Text& name : names) {
-        keys.emplace_back(as_c_string(name));
-    }
+    const TextList keys = as_c_strings(names);
     RemovalResult result;
     result.removed.assign(keys.size(), false);
     result.written = file.change([&](profile::Document& document) {

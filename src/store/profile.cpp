@@ -156,6 +156,17 @@ Slot& slot_for(std::vector<Slot>& index, std::uint32_t hash, IsNamed is_named) {
     }
 }
 
+// The slot of the first line of the name, taken for `line` (0-based) when the name has none yet:
+// the first of a name is the one that counts.
+template <typename Slot, typename IsNamed>
+Slot& slot_of_first(std::vector<Slot>& index, std::uint32_t hash, std::size_t line, IsNamed is_named) {
+    Slot& slot = slot_for(index, hash, is_named);
+    if (slot.line == 0) {
+        slot = {hash, static_cast<std::uint32_t>(line + 1)};
+    }
+    return slot;
+}
+
 // "[" + name + "]" and CR LF, as a new section's header line is written.
 Text header_line_of(std::string_view name) {
     Text line;
@@ -221,7 +232,7 @@ void Document::find_lines(std::size_t count) const {
             header_lines_.push_back(lines_.size());
         }
         lines_.push_back(line);
-        lines_end_ = line.begin + line.length + (line.ended ? line_break.size() : 0);
+        lines_end_ = line.stop();
     }
 }
 
@@ -260,8 +271,7 @@ std::string_view Document::line_text(std::size_t i) const {
 
 std::size_t Document::line_stop(std::size_t i) const {
     find_lines(i + 1);
-    const LineSpan& line = lines_[i];
-    return line.begin + line.length + (line.ended ? line_break.size() : 0);
+    return lines_[i].stop();
 }
 
 std::optional<std::size_t> Document::find_section(std::string_view section) const {
@@ -288,11 +298,7 @@ std::optional<std::size_t> Document::find_section(std::string_view section) cons
         sections_ = empty_index<NameSlot>(header_lines_.size());
         for (const std::size_t i : header_lines_) {
             const std::string_view name = header_name(line_text(i));
-            const std::uint32_t hash = folded_hash(name);
-            NameSlot& slot = slot_for(*sections_, hash, named(name));
-            if (slot.line == 0) { // the first section of a name stays
-                slot = {hash, static_cast<std::uint32_t>(i + 1)};
-            }
+            slot_of_first(*sections_, folded_hash(name), i, named(name));
         }
     }
     const NameSlot& slot = slot_for(*sections_, folded_hash(wanted), named(wanted));
@@ -337,11 +343,7 @@ std::optional<std::size_t> Document::find_key(std::size_t header, std::string_vi
             const std::size_t equals = equals_of(line_text(i));
             if (equals != std::string_view::npos) {
                 const std::string_view name = entry_key(line_text(i), equals);
-                const std::uint32_t hash = folded_hash(name);
-                NameSlot& slot = slot_for(keys->index, hash, named(name));
-                if (slot.line == 0) { // the first key of a name stays
-                    slot = {hash, static_cast<std::uint32_t>(i + 1)};
-                }
+                slot_of_first(keys->index, folded_hash(name), i, named(name));
             }
         }
     }
@@ -406,12 +408,12 @@ void Document::for_each_entry(std::string_view section, const std::function<void
             Pending& p = pending[j];
             p.entry.value.reset();
             if (!p.name.empty()) {
-                NameSlot& slot = slot_for(seen, p.hash, same_key_as(p.name));
-                if (slot.line == 0) {
-                    slot = {p.hash, static_cast<std::uint32_t>(first + j + 1)};
-                }
-                const std::string_view text = line_text(slot.line - 1);
-                p.entry.value = trim_blanks(text.substr(equals_of(text) + 1));
+                const NameSlot& slot = slot_of_first(seen, p.hash, first + j, same_key_as(p.name));
+                // Nearly always the line's own value, whose "=" is known already.
+                const std::size_t owner = slot.line - 1;
+                const std::string_view text = owner == first + j ? p.entry.line : line_text(owner);
+                const std::size_t equals = owner == first + j ? p.entry.before_equals.size() : equals_of(text);
+                p.entry.value = trim_blanks(text.substr(equals + 1));
             }
             visit(p.entry);
         }
@@ -508,13 +510,10 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
             continue;
         }
         const std::string_view name = trim_blanks(keys[k]);
-        const std::uint32_t hash = folded_hash(name);
-        NameSlot& slot = slot_for(asked, hash, asked_as(name));
-        if (slot.line == 0) {
-            slot = {hash, static_cast<std::uint32_t>(k + 1)};
+        const std::size_t first = slot_of_first(asked, folded_hash(name), k, asked_as(name)).line - 1;
+        if (first == k) {
             last_of_name[k] = waiting[k] = k;
         } else {
-            const std::size_t first = slot.line - 1;
             next_of_name[last_of_name[first]] = k;
             last_of_name[first] = k;
         }

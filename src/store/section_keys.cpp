@@ -10,10 +10,6 @@ bool is_header_line(std::string_view line) {
     return !line.empty() && line[0] == '[';
 }
 
-std::size_t after_line(const LineSpan& line) {
-    return line.begin + line.length + (line.ended ? 2 : 0);
-}
-
 } // namespace
 
 std::optional<std::size_t> section_header_offset(std::string_view text, const Text& header) {
@@ -27,7 +23,7 @@ std::optional<std::size_t> section_header_offset(std::string_view text, const Te
         if (text.substr(line.begin, line.length).starts_with(header)) {
             return begin;
         }
-        begin = after_line(line);
+        begin = line.stop();
     }
     return std::nullopt;
 }
@@ -40,12 +36,12 @@ std::vector<TextSpan> list_section_key_spans(std::string_view text, const Text& 
     }
     // The rest of the header line is no key; the body runs to the next line that begins with "[",
     // the next section's header.
-    for (std::size_t begin = after_line(line_from(text, *header_line));
+    for (std::size_t begin = line_from(text, *header_line).stop();
          begin < text.size() && !is_header_line(text.substr(begin, 1));) {
         const LineSpan line = line_from(text, begin);
         const std::size_t equals = find_character(text.substr(line.begin, line.length), '=');
         keys.push_back({line.begin, equals == std::string_view::npos ? 0 : equals}); // no "=": an empty key
-        begin = after_line(line);
+        begin = line.stop();
     }
     return keys;
 }

@@ -235,7 +235,7 @@ std::vector<LineSpan> split_lines(std::string_view text) {
     for (std::size_t begin = 0; begin < text.size();) {
         const LineSpan line = line_from(text, begin);
         lines.push_back(line);
-        begin = line.begin + line.length + (line.ended ? 2 : 0);
+        begin = line.stop();
     }
     return lines;
 }

@@ -73,6 +73,9 @@ struct LineSpan {
     std::size_t begin = 0;  // first byte of the line
     std::size_t length = 0; // bytes of the line, without its CR LF
     bool ended = false;     // followed by CR LF
+
+    // The offset just past the line's CR LF: where the next line begins.
+    std::size_t stop() const { return begin + length + (ended ? 2 : 0); }
 };
 // A part of a text: its first byte's 0-based offset and its length in bytes.
 struct TextSpan {

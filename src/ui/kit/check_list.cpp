@@ -62,16 +62,9 @@ CheckListRows::Part CheckListRows::part_of_shared(TextSpan span) {
     return part; // no file that is read holds a part beyond these bounds: shown empty
 }
 
-void CheckListRows::share(Text text) {
-    shared_ = std::move(text);
-    for (Part& part : parts_) {
-        if (part.own == 0 && (part.begin > shared_.size() || part.length > shared_.size() - part.begin)) {
-            part = Part{}; // not a part of this text: shown empty
-        }
-    }
-}
-
 std::string_view CheckListRows::text(Part part) const {
+    // A part that reaches past the end of its text shows what of it lies within: nothing, when it
+    // begins past the end.
     const std::string_view whole(part.own != 0 ? own_ : shared_);
     return whole.substr(std::min<std::size_t>(part.begin, whole.size()), part.length);
 }

@@ -37,9 +37,9 @@ public:
     explicit CheckListRows(std::size_t columns = 0) : stride_(columns + 1) {}
 
     // The text whose parts add_row(TextSpan) and add_cell(TextSpan) name, given before or after them
-    // (after, when the text is still being read from while the rows are built); a part that does not
-    // lie within it shows empty.
-    void share(Text text);
+    // (after, when the text is still being read from while the rows are built); of a part that reaches
+    // past its end, only what lies within shows.
+    void share(Text text) { shared_ = std::move(text); }
 
     // Room for `rows` rows of the rows' own, so that adding them moves nothing.
     void reserve(std::size_t rows) { parts_.reserve(rows * stride_); }
