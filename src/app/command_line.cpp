@@ -1,11 +1,14 @@
 #include "app/command_line.h"
 
+#include "text/gbk.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,11 +18,50 @@ namespace {
 
 constexpr int usage_status = 2;
 
-// File system paths are bytes; the option's value goes back to the bytes it came from. A relative one
-// is taken from the folder the program was started in, which start-up leaves. ".." stays for the file
-// system to follow, since a folder above it may be a link.
+// Arguments are bytes. Each comes into the parser as text and goes back to the very bytes it came
+// from: well-formed UTF-8 as its characters, every other byte as the lone surrogate U+DC00 + byte,
+// which no well-formed UTF-8 can give (the "surrogate escape"), so a folder named in another
+// encoding is the folder the user named and not one with U+FFFD in its name.
+constexpr char16_t escape_base = 0xDC00;
+
+QString decode_argument(std::string_view bytes) {
+    QString text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = byte < 0x80 ? 1 : utf8_sequence_length(bytes.substr(i));
+        if (length == 0) {
+            text.append(QChar(static_cast<char16_t>(escape_base + static_cast<unsigned char>(bytes[i]))));
+            ++i;
+            continue;
+        }
+        text.append(QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(length)));
+        i += length;
+    }
+    return text;
+}
+
+Text encode_argument(const QString& text) {
+    Text bytes;
+    qsizetype run = 0; // the first character not yet written
+    const auto flush = [&](qsizetype end) {
+        bytes += text.mid(run, end - run).toUtf8().toStdString();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= escape_base + 0x80 && unit <= escape_base + 0xFF) {
+            flush(i);
+            bytes.push_back(static_cast<char>(unit - escape_base));
+            run = i + 1;
+        }
+    }
+    flush(text.size());
+    return bytes;
+}
+
+// A relative folder is taken from the folder the program was started in, which start-up leaves.
+// ".." stays for the file system to follow, since a folder above it may be a link.
 Text absolute_folder(const QString& value) {
-    const std::filesystem::path path(QFile::encodeName(value).toStdString());
+    const std::filesystem::path path(encode_argument(value));
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     Text folder = (error ? path : absolute).string();
@@ -91,7 +133,7 @@ CommandLine parse_command_line(const QStringList& arguments) {
 CommandLine read_command_line(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments.append(QFile::decodeName(argv[i]));
+        arguments.append(decode_argument(argv[i]));
     }
     CommandLine command_line = parse_command_line(arguments);
     if (!command_line.message.isEmpty()) {

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <vector>
+
 namespace lorvane {
 
 namespace {
@@ -57,12 +61,29 @@ bool portable_data_usable(const Text& executable_folder) {
     return writable_folder(executable_folder);
 }
 
+// A relative path against the current folder, once: the program changes into the data folder at
+// start, and a relative path would then be resolved again from there.
+Text made_absolute(const Text& path) {
+    if (path.empty() || path.front() == '/') {
+        return path;
+    }
+    std::vector<char> buffer(PATH_MAX);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return path;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    const Text folder(buffer.data());
+    return (folder == "/" ? Text() : folder) + "/" + path;
+}
+
 Text data_home(const char* xdg_data_home, const char* home) {
     if (xdg_data_home != nullptr && xdg_data_home[0] == '/') {
         return without_trailing_separators(xdg_data_home);
     }
     if (home != nullptr && home[0] != '\0') {
-        return without_trailing_separators(home) + "/.local/share";
+        return made_absolute(without_trailing_separators(home)) + "/.local/share";
     }
     return {};
 }
@@ -72,7 +93,7 @@ Text data_home(const char* xdg_data_home, const char* home) {
 Text choose_data_root(const Text& explicit_root, const Text& executable_folder, const char* xdg_data_home,
                       const char* home) {
     if (!explicit_root.empty()) {
-        const Text root = without_trailing_separators(explicit_root);
+        const Text root = made_absolute(without_trailing_separators(explicit_root));
         make_directories(root, shared_folder_mode);
         return root;
     }

@@ -116,25 +116,36 @@ bool sort_links_by_check(const DataFile& file) {
         if (!lines || lines->empty()) {
             return false;
         }
-        // Every line is a row of the list and an item of the selector, also one without "=".
+        // Every line is a row of the list and an item of the selector, also one without "=". Only the
+        // links move, among the places links held: a blank or odd line keeps its place, so that one
+        // closing the section stays after the links.
         std::vector<Group> groups;
         std::vector<std::int64_t> milliseconds;
-        for (const Text& line : *lines) {
-            const std::optional<std::string_view> key = line_key(line);
+        std::vector<std::size_t> link_places;
+        for (std::size_t i = 0; i < lines->size(); ++i) {
+            const std::optional<std::string_view> key = line_key((*lines)[i]);
+            if (key) {
+                link_places.push_back(i);
+            }
             const std::optional<Text> value =
                 key && !key->empty() ? document.value(link_check_section(), *key) : std::nullopt;
             const std::optional<LinkCheckResult> result = value ? parse_link_check(*value) : std::nullopt;
             groups.push_back(!result ? Group::unchecked : result->alive() ? Group::alive : Group::failed);
             milliseconds.push_back(result ? result->milliseconds : 0);
         }
-        std::vector<std::size_t> order(lines->size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        std::vector<std::size_t> links_in_order = link_places;
+        std::stable_sort(links_in_order.begin(), links_in_order.end(), [&](std::size_t a, std::size_t b) {
             if (groups[a] != groups[b]) {
                 return groups[a] < groups[b];
             }
             return groups[a] == Group::alive && milliseconds[a] < milliseconds[b];
         });
+        // order[new place] = old place.
+        std::vector<std::size_t> order(lines->size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        for (std::size_t k = 0; k < link_places.size(); ++k) {
+            order[link_places[k]] = links_in_order[k];
+        }
         if (std::is_sorted(order.begin(), order.end())) {
             return false;
         }

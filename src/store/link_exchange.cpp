@@ -5,6 +5,7 @@
 #include "store/link_exchange.h"
 
 #include "store/data_file.h"
+#include "store/link_check.h"
 #include "store/profile.h"
 #include "text/gbk.h"
 
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lorvane {
@@ -231,6 +233,9 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
         taken_names.insert(profile::name_form(link.name));
         taken_addresses.emplace(trim_blanks(link.address));
     }
+    // For each name met taken, the number its next copy tries first: names are only ever taken, so
+    // every number below it is still taken, and a list of one name costs no more than a list of many.
+    std::unordered_map<std::string, int> next_number;
     ImportPlan plan;
     plan.skipped = parsed.unreadable;
     for (const CombinationLink& link : parsed.links) {
@@ -241,10 +246,15 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
             continue;
         }
         Text unique = name;
-        for (int n = 2; taken_names.contains(profile::name_form(unique)); ++n) {
-            unique = name + " (" + format_integer(n) + ")";
+        std::string form = profile::name_form(unique);
+        if (taken_names.contains(form)) {
+            int& n = next_number.try_emplace(form, 2).first->second;
+            do {
+                unique = name + " (" + format_integer(n++) + ")";
+            } while (taken_names.contains(profile::name_form(unique)));
+            form = profile::name_form(unique);
         }
-        taken_names.insert(profile::name_form(unique));
+        taken_names.insert(std::move(form));
         taken_addresses.insert(address);
         plan.added.push_back(CombinationLink{std::move(unique), address});
     }
@@ -270,21 +280,65 @@ std::string export_links_text(const std::vector<CombinationLink>& links) {
     return text;
 }
 
+std::vector<CombinationLink> stored_links(const profile::Document& document) {
+    std::vector<CombinationLink> links;
+    document.for_each_entry(link_section(), [&links](const profile::Document::EntryLine& entry) {
+        if (entry.before_equals.size() == entry.line.size()) {
+            return; // a line that is no entry names no link
+        }
+        links.push_back({Text(trim_blanks(entry.before_equals)),
+                         Text(trim_blanks(entry.line.substr(entry.before_equals.size() + 1)))});
+    });
+    return links;
+}
+
+namespace {
+
+// The links at the end of "可选组合链接", and no result of an earlier check left standing for any of
+// their names: a result belongs to the address that was checked.
+bool store_links_in(profile::Document& document, const std::vector<CombinationLink>& links) {
+    std::vector<profile::Document::Entry> entries;
+    entries.reserve(links.size());
+    TextList names;
+    names.reserve(links.size());
+    for (const CombinationLink& link : links) {
+        entries.push_back({link.name, link.address});
+        names.push_back(link.name);
+    }
+    if (!document.set_values(link_section(), entries)) {
+        return false;
+    }
+    document.remove_keys(link_check_section(), names);
+    return true;
+}
+
+} // namespace
+
 bool store_links(const DataFile& file, const std::vector<CombinationLink>& links) {
     if (links.empty()) {
         return true;
     }
     bool refused = false;
     const bool written = file.change([&](profile::Document& document) {
-        for (const CombinationLink& link : links) {
-            if (!document.set_value(link_section(), link.name, link.address)) {
-                refused = true;
-                return false; // nothing is written
-            }
-        }
-        return true;
+        refused = !store_links_in(document, links);
+        return !refused; // nothing is written when a name is refused
     });
     return written && !refused;
+}
+
+ImportResult import_links(const DataFile& file, const ParsedLinks& parsed) {
+    ImportResult result;
+    bool refused = false;
+    result.written = file.change([&](profile::Document& document) {
+        result.plan = plan_import(parsed, stored_links(document));
+        if (result.plan.added.empty()) {
+            return false;
+        }
+        refused = !store_links_in(document, result.plan.added);
+        return !refused;
+    });
+    result.written = result.written && !refused;
+    return result;
 }
 
 } // namespace lorvane

@@ -29,6 +29,7 @@
 // that is well-formed UTF-8 throughout; anything else is GBK. Names and addresses come out as the
 // program's GBK text, trimmed of blanks at both ends; a character GBK lacks becomes "?".
 
+#include "store/profile.h"
 #include "store/records.h"
 
 #include <string>
@@ -71,10 +72,24 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
 std::string export_links_json(const std::vector<CombinationLink>& links);
 std::string export_links_text(const std::vector<CombinationLink>& links);
 
-// Stores `links` at the end of "可选组合链接" in one atomic write, or nothing at all when one of the
+// Every entry of "可选组合链接", in file order. A name stored twice is there twice with each of its
+// addresses, so that an import finds every address stored.
+std::vector<CombinationLink> stored_links(const profile::Document& document);
+
+// Stores `links` at the end of "可选组合链接" in one atomic write, dropping the check results stored
+// for their names (a result belongs to the address that was checked), or nothing at all when one of the
 // names is refused as a key. A name the section holds already has its value replaced in place, so
 // the links are meant to come from plan_import. True when the file holds the links afterwards (an
 // empty list needs no write and gives true).
 bool store_links(const DataFile& file, const std::vector<CombinationLink>& links);
+
+// An import: plan_import against the links the file holds at that moment, and store_links of what it
+// adds, in one read and one atomic write under the data file's lock, so that a link another copy
+// stored meanwhile counts. `written`: the file holds the added links (true when none were added).
+struct ImportResult {
+    ImportPlan plan;
+    bool written = false;
+};
+ImportResult import_links(const DataFile& file, const ParsedLinks& parsed);
 
 } // namespace lorvane

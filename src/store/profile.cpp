@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace lorvane::profile {
@@ -260,7 +262,7 @@ void Document::forget_lines() {
     header_lines_.clear();
     sections_.reset();
     keys_.clear();
-    searched_section_.reset();
+    searched_sections_.clear();
 }
 
 std::string_view Document::line_text(std::size_t i) const {
@@ -319,9 +321,10 @@ std::optional<std::size_t> Document::find_key(std::size_t header, std::string_vi
         };
     };
     auto keys = std::find_if(keys_.begin(), keys_.end(), [header](const SectionKeys& k) { return k.header == header; });
-    if (keys == keys_.end() && searched_section_ != header) {
+    if (keys == keys_.end() &&
+        std::find(searched_sections_.begin(), searched_sections_.end(), header) == searched_sections_.end()) {
         // One lookup reads the section once; building an index would cost more than that.
-        searched_section_ = header;
+        searched_sections_.push_back(header);
         const std::size_t end = section_end(header);
         for (std::size_t i = header + 1; i < end; ++i) {
             const std::string_view text = line_text(i);
@@ -463,16 +466,7 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
     }
     // A new key goes after the section's last entry, so that blank or odd lines at its end stay after
     // it; a new section goes at the end of the file.
-    std::size_t after = lines().size() - 1;
-    if (header) {
-        after = *header;
-        for (std::size_t i = section_end(*header); i-- > *header + 1;) {
-            if (equals_of(line_text(i)) != std::string_view::npos) {
-                after = i;
-                break;
-            }
-        }
-    }
+    const std::size_t after = header ? last_entry_line(*header) : lines().size() - 1;
     line_text(after);
     if (!lines_[after].ended) {
         // The file's last line gets its CR LF first. Losing a lead byte that stood last can change
@@ -482,6 +476,102 @@ bool Document::set_value(std::string_view section, std::string_view key, std::st
         return set_value(section, key, value);
     }
     splice(line_stop(after), 0, header ? entry_line : header_line_of(name) + entry_line);
+    return true;
+}
+
+bool Document::has_key_index(std::string_view section) const {
+    const auto header = trim_blanks(section).empty() ? std::nullopt : find_section(section);
+    return header && std::any_of(keys_.begin(), keys_.end(), [&](const SectionKeys& k) { return k.header == *header; });
+}
+
+std::size_t Document::last_entry_line(std::size_t header) const {
+    for (std::size_t i = section_end(header); i-- > header + 1;) {
+        if (equals_of(line_text(i)) != std::string_view::npos) {
+            return i;
+        }
+    }
+    return header;
+}
+
+bool Document::set_values(std::string_view section, const std::vector<Entry>& entries) {
+    if (!is_valid_section(section) ||
+        !std::all_of(entries.begin(), entries.end(), [](const Entry& e) { return is_valid_key(e.key); })) {
+        return false;
+    }
+    if (entries.empty()) {
+        return true;
+    }
+    if (!bytes_.empty() && !lines().back().ended) {
+        // As set_value does: the last line gets its CR LF first, and only then are places found.
+        end_last_line();
+    }
+    const std::string_view name = trim_blanks(section);
+    const auto header = find_section(name);
+    // The changes as (offset, bytes erased, bytes inserted), applied in one pass over the text.
+    struct Edit {
+        std::size_t offset = 0;
+        std::size_t erase = 0;
+        Text insert;
+    };
+    std::vector<Edit> edits;
+    std::unordered_map<std::size_t, std::size_t> edit_of_line;
+    TextList new_lines;
+    std::unordered_map<std::string, std::size_t> new_line_of_name;
+    for (const Entry& entry : entries) {
+        const Text written = writable_value(entry.value);
+        const auto line = header ? find_key(*header, entry.key) : std::nullopt;
+        if (line) {
+            // The bytes up to the "=" stay, so that the key keeps its spelling in the file.
+            const std::string_view text = line_text(*line);
+            const std::size_t value_begin = lines_[*line].begin + equals_of(text) + 1;
+            const std::size_t value_end = lines_[*line].begin + lines_[*line].length;
+            const auto [place, added] = edit_of_line.try_emplace(*line, edits.size());
+            if (added) {
+                edits.push_back({value_begin, value_end - value_begin, written});
+            } else {
+                edits[place->second].insert = written;
+            }
+            continue;
+        }
+        const std::string_view key = trim_blanks(entry.key);
+        Text entry_line;
+        entry_line.reserve(key.size() + written.size() + 3);
+        entry_line.append(key).append("=").append(written).append(line_break);
+        const auto [place, added] = new_line_of_name.try_emplace(name_form(key), new_lines.size());
+        if (added) {
+            new_lines.push_back(std::move(entry_line));
+        } else {
+            // The first spelling of the key stays, as set_value keeps the spelling of the stored line.
+            Text& kept = new_lines[place->second];
+            kept = kept.substr(0, kept.find('=') + 1) + written + Text(line_break);
+        }
+    }
+    if (!new_lines.empty()) {
+        Edit append;
+        append.offset = bytes_.empty() ? 0 : line_stop(header ? last_entry_line(*header) : lines().size() - 1);
+        if (!header) {
+            append.insert = header_line_of(name);
+        }
+        for (const Text& line : new_lines) {
+            append.insert += line;
+        }
+        edits.push_back(std::move(append));
+    }
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.offset < b.offset; });
+    std::size_t size = bytes_.size();
+    for (const Edit& edit : edits) {
+        size = size - edit.erase + edit.insert.size();
+    }
+    Text rebuilt;
+    rebuilt.reserve(size + (bytes_.capacity() - bytes_.size()));
+    std::size_t copied = 0;
+    for (const Edit& edit : edits) {
+        rebuilt.append(bytes_, copied, edit.offset - copied).append(edit.insert);
+        copied = edit.offset + edit.erase;
+    }
+    rebuilt.append(bytes_, copied, Text::npos);
+    bytes_ = std::move(rebuilt);
+    forget_lines();
     return true;
 }
 

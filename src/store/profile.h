@@ -79,6 +79,19 @@ public:
     // its second byte at the end, which would swallow the line's CR. The line written ends with CR LF.
     // False when the key or section is refused.
     bool set_value(std::string_view section, std::string_view key, std::string_view value);
+    // Whether lookups in the section go through a key index now: one is built at the second lookup
+    // in a section, whichever other sections were looked up in between. For the tests of that cost.
+    bool has_key_index(std::string_view section) const;
+
+    // Sets many values of one section in one rebuild of the text, as set_value would one after the
+    // other: a key stored already gets its new value in place, the others go after the section's last
+    // entry in the order given (a key given twice keeps the later value). Nothing changes and false
+    // is returned when the section or any key is refused.
+    struct Entry {
+        std::string_view key;
+        std::string_view value;
+    };
+    bool set_values(std::string_view section, const std::vector<Entry>& entries);
     // Removes the first matching key's line. False when there was none (or the key is refused).
     bool remove_key(std::string_view section, std::string_view key);
     // Removes, for each key in turn, the first remaining matching line, rebuilding the text once.
@@ -117,6 +130,8 @@ private:
     std::size_t section_end(std::size_t header) const;                                   // one past its last line
     std::optional<std::size_t> find_key(std::size_t header, std::string_view key) const; // entry line
     std::string_view line_text(std::size_t i) const;
+    // The line after which a new key of the section goes: its last entry, or the header.
+    std::size_t last_entry_line(std::size_t header) const;
     std::size_t line_stop(std::size_t i) const; // offset just past the line's CR LF
     void end_last_line();                       // adds the CR LF the file's last line lacks
     void splice(std::size_t offset, std::size_t erase, std::string_view insert);
@@ -130,8 +145,9 @@ private:
     mutable std::size_t lines_end_ = 0; // offset just past the last line found
     mutable std::optional<NameIndex> sections_;
     mutable std::vector<SectionKeys> keys_;
-    // The section of the last key looked up without an index: a second lookup there builds one.
-    mutable std::optional<std::size_t> searched_section_;
+    // The sections where a key was looked up without an index: a second lookup in one builds its
+    // index, also when lookups take turns between sections.
+    mutable std::vector<std::size_t> searched_sections_;
 };
 
 // Reads the whole file; nothing when it cannot be read. An absent file reads as nothing too.

@@ -71,8 +71,19 @@ constexpr bool is_continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-// The length of the well-formed UTF-8 sequence at the front of `s`, or 0 when it is malformed
-// (overlong forms, surrogates and values above U+10FFFF included).
+// A lead byte 81..FE and a trail byte 40..FE other than 7F: the shape of a two-byte GBK character,
+// taken as one unknown character when iconv has no mapping for it (user-defined areas).
+bool is_gbk_pair(std::string_view s) {
+    if (s.size() < 2) {
+        return false;
+    }
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const auto trail = static_cast<unsigned char>(s[1]);
+    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
+}
+
+} // namespace
+
 std::size_t utf8_sequence_length(std::string_view s) {
     const auto b0 = static_cast<unsigned char>(s[0]);
     std::size_t length = 0;
@@ -105,19 +116,6 @@ std::size_t utf8_sequence_length(std::string_view s) {
     }
     return length;
 }
-
-// A lead byte 81..FE and a trail byte 40..FE other than 7F: the shape of a two-byte GBK character,
-// taken as one unknown character when iconv has no mapping for it (user-defined areas).
-bool is_gbk_pair(std::string_view s) {
-    if (s.size() < 2) {
-        return false;
-    }
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const auto trail = static_cast<unsigned char>(s[1]);
-    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-}
-
-} // namespace
 
 bool is_utf8(std::string_view bytes) {
     std::size_t i = 0;

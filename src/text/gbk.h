@@ -19,6 +19,9 @@ std::string gbk_to_utf8(std::string_view gbk);
 // True when `bytes` are well-formed UTF-8 throughout: no overlong forms, surrogates, values above
 // U+10FFFF or cut sequences. Empty and pure ASCII text is UTF-8.
 bool is_utf8(std::string_view bytes);
+// The length of the well-formed UTF-8 sequence of two to four bytes that `s` begins with, or 0 (also
+// for ASCII, for a byte that begins no sequence and for a cut or malformed one). `s` is not empty.
+std::size_t utf8_sequence_length(std::string_view s);
 
 // Shorthand for constant texts written in this UTF-8 source: gbk("可选组合链接").
 inline Text gbk(std::string_view utf8) {

@@ -74,5 +74,28 @@ TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
     }
 }
 
+// File names are bytes: a folder named in another encoding than UTF-8 is the folder the user named,
+// byte for byte, and not one with U+FFFD in its name. The bytes stand in the option's value and in
+// its "=" form, between characters of UTF-8.
+TEST(ReadCommandLine, dataDirKeepsBytesThatAreNoUtf8) {
+    const std::vector<std::pair<std::vector<std::string>, Text>> rows = {
+        {{"--data-dir", "/srv/\xC1\xB4\xBD\xD3"}, "/srv/\xC1\xB4\xBD\xD3"}, // 链接 in GBK
+        {{"--data-dir=/srv/\xFF\xFE/\xe9\x93\xbe"}, "/srv/\xFF\xFE/\xe9\x93\xbe"},
+        {{"--data-dir", "/srv/a\xE9\x93"}, "/srv/a\xE9\x93"}, // a cut UTF-8 sequence
+        {{"--data-dir", "/srv/\xED\xB3\x81"}, "/srv/\xED\xB3\x81"}, // an encoded surrogate is no UTF-8
+    };
+    for (const auto& [arguments, expected] : rows) {
+        std::vector<std::string> storage{"lorvane"};
+        storage.insert(storage.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : storage) {
+            argv.push_back(argument.data());
+        }
+        const CommandLine command_line = read_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(command_line.exit_status, std::nullopt);
+        EXPECT_EQ(command_line.data_root, expected) << testing::PrintToString(arguments);
+    }
+}
+
 } // namespace
 } // namespace lorvane

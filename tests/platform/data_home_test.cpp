@@ -106,5 +106,23 @@ TEST(ChooseDataRoot, foldersMadeBelowHomeAreTheUsersAlone) {
     EXPECT_EQ(test::stat_of(home).st_mode & 0777, 0755u);
 }
 
+// A relative HOME is taken from the folder the program starts in, once: the program then changes into
+// the data folder, and a relative path would be resolved again from there.
+TEST(ChooseDataRoot, aRelativeHomeIsMadeAbsoluteBeforeAnythingChangesFolder) {
+    test::TempFolder folder;
+    test::write_bytes(folder / "Data", "x");
+    fs::create_directory(folder / "start");
+    const fs::path started_in = fs::current_path();
+    fs::current_path(folder / "start");
+    const Text root = choose_data_root({}, folder.path(), nullptr, "home/");
+    const Text explicit_root = choose_data_root("by/hand", folder.path(), nullptr, "home");
+    fs::current_path(started_in);
+
+    EXPECT_EQ(root, folder / "start/home/.local/share/lorvane");
+    EXPECT_TRUE(fs::is_directory(root));
+    EXPECT_EQ(explicit_root, folder / "start/by/hand");
+    EXPECT_TRUE(fs::is_directory(explicit_root));
+}
+
 } // namespace
 } // namespace lorvane

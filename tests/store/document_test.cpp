@@ -166,6 +166,74 @@ TEST(DocumentSetValue, readsBackAfterEndingALastLineThatBecomesItsHeader) {
     }
 }
 
+// Setting many values at once gives the bytes that setting them one after the other gives.
+struct BatchRow {
+    std::string before;
+    std::string section;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+void PrintTo(const BatchRow& r, std::ostream* os) {
+    *os << testing::PrintToString(hex(r.before)) << " [" << r.section << "] " << r.entries.size() << " entries";
+}
+
+class DocumentSetValues : public testing::TestWithParam<BatchRow> {};
+
+TEST_P(DocumentSetValues, writesWhatSettingEachInTurnWrites) {
+    const BatchRow& r = GetParam();
+    Document one_by_one(r.before);
+    std::vector<Document::Entry> entries;
+    for (const auto& [key, value] : r.entries) {
+        ASSERT_TRUE(one_by_one.set_value(r.section, key, value));
+        entries.push_back({key, value});
+    }
+    Document batch(r.before);
+    ASSERT_TRUE(batch.set_values(r.section, entries));
+    EXPECT_EQ(hex(batch.bytes()), hex(one_by_one.bytes()));
+    for (const auto& [key, value] : r.entries) {
+        EXPECT_EQ(hex_value(batch.value(r.section, key)), hex_value(one_by_one.value(r.section, key))) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DocumentSetValues,
+    testing::Values(
+        BatchRow{"", "s", {{"a", "1"}, {"b", "2"}}}, BatchRow{"[s]\r\na=1\r\n\r\n;c\r\n[t]\r\nx=1\r\n", "s", {{"b", "2"}, {"c", "3"}}},
+        // Keys stored already change in place, the new ones go after the last entry, whatever the order.
+        BatchRow{"[s]\r\n Key =old\r\nz=1\r\n\r\n[t]\r\n", "S", {{"n", "1"}, {"key", "new"}, {"m", "2"}, {"Z", ""}}},
+        // A key given twice: the later value, the first spelling; also for one stored already.
+        BatchRow{"[s]\r\nk=0\r\n", "s", {{"a", "1"}, {"A", "2"}, {"k", "3"}, {"K", "4"}}},
+        BatchRow{"[s]\r\na=1\r\n", "t", {{"k", "v"}, {"j", "w"}}},
+        // An unended last line, also one whose lead byte would swallow the CR, or that becomes the header.
+        BatchRow{"[s]\r\na=1", "s", {{"b", "2"}, {"a", "3"}}}, BatchRow{"[s]\r\na=\xD6", "s", {{"b", "2"}}},
+        BatchRow{"x=1\r\n[s\xFF", "s", {{"k", "v"}, {"j", "w"}}}, BatchRow{"[s]", "s", {{"k", "v"}}},
+        // Values are written as set_value writes them; the first of a section twice takes the keys.
+        BatchRow{"[s]\r\na=1\r\n[s]\r\na=2\r\n", "s", {{"a", "x\r\ny"}, {"b", "ab\xD6"}, {" c\t", " v "}}},
+        BatchRow{"odd\nline\r\n\r\n[s]\r\nk=\0\x1A\r\nx\rx\r\n[t]\r\n"s, "s", {{"n", "v"}, {"k", "w"}}}));
+
+TEST(DocumentSetValues, aRefusedKeyOrSectionChangesNothing) {
+    const std::string before = "[s]\r\na=1\r\n";
+    for (const auto& [section, key] : std::vector<std::pair<std::string, std::string>>{{"s", "[b"}, {"s", "a=b"}, {"s]", "b"}}) {
+        Document document(before);
+        EXPECT_FALSE(document.set_values(section, {{"ok", "1"}, {key, "2"}}));
+        EXPECT_EQ(hex(document.bytes()), hex(before));
+    }
+}
+
+// The link manager reads each row's result in one section and its address in another, in turn: the
+// second lookup in each section builds that section's index all the same.
+TEST(DocumentKeyIndex, isBuiltWhenLookupsTakeTurnsBetweenSections) {
+    const Document document("[a]\r\nx=1\r\ny=2\r\n[b]\r\nx=3\r\ny=4\r\n");
+    EXPECT_EQ(hex_value(document.value("a", "x")), hex_value("1"));
+    EXPECT_EQ(hex_value(document.value("b", "x")), hex_value("3"));
+    EXPECT_FALSE(document.has_key_index("a"));
+    EXPECT_EQ(hex_value(document.value("a", "y")), hex_value("2"));
+    EXPECT_EQ(hex_value(document.value("b", "y")), hex_value("4"));
+    EXPECT_TRUE(document.has_key_index("a"));
+    EXPECT_TRUE(document.has_key_index("B"));
+    EXPECT_EQ(hex_value(document.value("a", "x")), hex_value("1"));
+    EXPECT_EQ(hex_value(document.value("b", "Y")), hex_value("4"));
+}
+
 TEST(DocumentSetValue, readsBackWhatItWrote) {
     Document document("[s]\r\nold=1\r\n");
     ASSERT_TRUE(document.set_value("s", "\xC0\xFA\xCA\xB7", "  \xB1\xEA\xCC\xE2|http://a/?x=[1]\r\n"));

@@ -114,8 +114,10 @@ void PrintTo(const SortCase& c, std::ostream* os) {
 }
 
 class LinkSort : public test::DataFolderTest, public testing::WithParamInterface<SortCase> {};
+class LinkSortPlaces : public test::DataFolderTest {};
 
-// Rows 0..5: slow 甲, failed 乙, unchecked 丙, fast 丁, a line without "=", failed 戊.
+// Rows 0..5: slow 甲, failed 乙, unchecked 丙, fast 丁, a line without "=", failed 戊. The links move
+// among the places links held; the line without "=" keeps its place.
 TEST_P(LinkSort, aliveBySpeed_thenUnchecked_thenFailed_andTheSelectorFollowsItsLink) {
     const SortCase& c = GetParam();
     Text selector;
@@ -129,7 +131,7 @@ TEST_P(LinkSort, aliveBySpeed_thenUnchecked_thenFailed_andTheSelectorFollowsItsL
                selector + results);
     ASSERT_TRUE(sort_links_by_check(file_));
     const Text sorted = file_of(
-        {"[可选组合链接]", "丁=http://d/", "甲=http://a/", "丙=http://c/", "odd line", "乙=http://b/", "戊=http://e/"});
+        {"[可选组合链接]", "丁=http://d/", "甲=http://a/", "丙=http://c/", "乙=http://b/", "odd line", "戊=http://e/"});
     const Text selector_after = file_of({"[组合框配置]"}) + gbk("默认选中项=") + c.selected_after + "\r\n";
     EXPECT_EQ(hex(data()), hex(sorted + (c.selected.empty() ? results + selector_after : selector_after + results)));
     // Sorted already: nothing more to write.
@@ -139,13 +141,23 @@ TEST_P(LinkSort, aliveBySpeed_thenUnchecked_thenFailed_andTheSelectorFollowsItsL
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, LinkSort,
-                         testing::Values(SortCase{"first", "0", "1"}, SortCase{"failed_one", "1", "4"},
-                                         SortCase{"fast_one", "3", "0"}, SortCase{"odd_line", "4", "3"},
+                         testing::Values(SortCase{"first", "0", "1"}, SortCase{"failed_one", "1", "3"},
+                                         SortCase{"fast_one", "3", "0"}, SortCase{"odd_line", "4", "4"},
                                          SortCase{"none_stored_shows_the_first", "", "1"},
                                          SortCase{"past_the_end_shows_the_first", "9", "1"},
                                          SortCase{"one_past_shows_the_last", "6", "5"},
                                          SortCase{"none_selected_stays", "-1", "-1"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A blank line that closes the section stays after the links: moved in between them, it would be an
+// empty item in the selector.
+TEST_F(LinkSortPlaces, aBlankLineClosingTheSectionStaysAfterTheLinks) {
+    write_data(file_of({"[可选组合链接]", "甲=http://a/", "乙=http://b/", "", "[链接检测]", "甲=-1|超时|t", "乙=5|正常|t"}));
+    ASSERT_TRUE(sort_links_by_check(file_));
+    EXPECT_EQ(hex(data()), hex(file_of({"[可选组合链接]", "乙=http://b/", "甲=http://a/", "", "[链接检测]",
+                                        "甲=-1|超时|t", "乙=5|正常|t", "[组合框配置]"}) +
+                               gbk("默认选中项=1\r\n")));
+}
 
 TEST(SectionLines, areRewrittenInPlace_endingEachLine) {
     profile::Document document(Text("[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n[c]\r\nlast=9"));

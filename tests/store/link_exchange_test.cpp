@@ -252,6 +252,22 @@ INSTANTIATE_TEST_SUITE_P(
                    {"a (4)", "https://4.example/"},
                    {"a (2) (2)", "https://5.example/"}}),
             0},
+        // Many of one name (bare addresses of one host are all named by the host) count on from the
+        // number the last one took, past numbers taken meanwhile by any spelling.
+        PlanRow{"manyOfOneNameCountOn", links({{"h.example", "https://0.example/"}, {"H.example (3)", "https://9.example/"}}),
+                parsed(links({{"h.example", "https://1.example/"},
+                              {"h.example (5)", "https://2.example/"},
+                              {"h.example", "https://3.example/"},
+                              {"x", "https://4.example/"},
+                              {"H.EXAMPLE", "https://5.example/"},
+                              {"h.example", "https://6.example/"}})),
+                links({{"h.example (2)", "https://1.example/"},
+                       {"h.example (5)", "https://2.example/"},
+                       {"h.example (4)", "https://3.example/"},
+                       {"x", "https://4.example/"},
+                       {"H.EXAMPLE (6)", "https://5.example/"},
+                       {"h.example (7)", "https://6.example/"}}),
+                0},
         PlanRow{"nameTwiceInTheFile",
                 {},
                 parsed(links({{"线路", "https://1.example/"}, {" 线路 ", "https://2.example/"}})),
@@ -430,6 +446,33 @@ TEST_F(StoreLinks, aReadOnlyFileReportsFailure) {
     ASSERT_EQ(::chmod(data_file_path().c_str(), 0444), 0);
     EXPECT_FALSE(store_links(file_, links({{"b", "https://b.example/"}})));
     EXPECT_EQ(test::hex(data()), test::hex(before));
+}
+
+// A check result left in "链接检测" for a name (by a link removed by hand, or an older copy) belongs to
+// another address: an imported link of that name starts unchecked.
+TEST_F(StoreLinks, anImportedLinkDoesNotInheritALeftoverCheckResult) {
+    write_data(gbk("[可选组合链接]\r\n甲=https://a.example/\r\n[链接检测]\r\n甲=5|正常|t\r\n乙=7|正常|t\r\n"
+                   "丙=9|正常|t\r\n"));
+    const ImportResult imported =
+        import_links(file_, parse_link_file(gbk("乙,https://b.example/\r\n甲,https://c.example/\r\n")));
+    ASSERT_TRUE(imported.written);
+    EXPECT_EQ(imported.plan.added, links({{"乙", "https://b.example/"}, {"甲 (2)", "https://c.example/"}}));
+    EXPECT_EQ(test::hex(data()), test::hex(gbk("[可选组合链接]\r\n甲=https://a.example/\r\n乙=https://b.example/\r\n"
+                                               "甲 (2)=https://c.example/\r\n[链接检测]\r\n甲=5|正常|t\r\n"
+                                               "丙=9|正常|t\r\n")));
+}
+
+// The import is planned against the file as it is under the lock, not as it was read before: a link
+// another copy stored meanwhile counts as stored.
+TEST_F(StoreLinks, anImportPlansAgainstTheFileItWrites) {
+    write_data(gbk("[可选组合链接]\r\na=https://a.example/\r\n"));
+    const ParsedLinks parsed = parse_link_file("a,https://a.example/\nb,https://b.example/\n");
+    write_data(gbk("[可选组合链接]\r\na=https://a.example/\r\nb=https://b.example/\r\n"));
+    const ImportResult imported = import_links(file_, parsed);
+    EXPECT_TRUE(imported.written);
+    EXPECT_TRUE(imported.plan.added.empty());
+    EXPECT_EQ(imported.plan.skipped, 2);
+    EXPECT_EQ(test::hex(data()), test::hex(gbk("[可选组合链接]\r\na=https://a.example/\r\nb=https://b.example/\r\n")));
 }
 
 TEST_F(StoreLinks, anImportedFileReadsBackThroughTheProgramsOwnReading) {

@@ -18,26 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace lorvane {
 
-namespace {
-
-// Every entry of the link section, in file order. A name stored twice is there twice with each of its
-// addresses, so that the import finds every address stored.
-std::vector<CombinationLink> stored_links(const DataSnapshot& data) {
-    std::vector<CombinationLink> links;
-    const std::optional<TextList> lines = profile::Document(data.text()).section_lines(link_section());
-    for (const Text& line : lines.value_or(TextList{})) {
-        const Position equals = position_of(line, "=");
-        if (equals == -1) {
-            continue; // a line that is no entry names no link
-        }
-        const auto cut = static_cast<std::size_t>(equals - 1);
-        links.push_back({Text(trim_blanks(std::string_view(line).substr(0, cut))),
-                         Text(trim_blanks(std::string_view(line).substr(cut + 1)))});
-    }
-    return links;
-}
-
-} // namespace
 
 void LinkManagerWindow::choose_import_file() {
     const QString path =
@@ -64,8 +44,9 @@ void LinkManagerWindow::import_links_from(const QString& path) {
     const QByteArray bytes = file.readAll();
     const ParsedLinks parsed =
         parse_link_file(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    const ImportPlan plan = plan_import(parsed, stored_links(DataSnapshot::load(services_.data)));
-    const bool stored = store_links(services_.data, plan.added);
+    const ImportResult imported = import_links(services_.data, parsed);
+    const ImportPlan& plan = imported.plan;
+    const bool stored = imported.written;
     const DataSnapshot data = DataSnapshot::load(services_.data);
     relist_links(data);
     fill_link_list(data);
@@ -79,7 +60,8 @@ void LinkManagerWindow::import_links_from(const QString& path) {
 }
 
 void LinkManagerWindow::export_links_to(const QString& path) {
-    const std::vector<CombinationLink> links = stored_links(DataSnapshot::load(services_.data));
+    const std::vector<CombinationLink> links =
+        stored_links(profile::Document(DataSnapshot::load(services_.data).text()));
     const std::string bytes =
         path.endsWith(u".json"_s, Qt::CaseInsensitive) ? export_links_json(links) : export_links_text(links);
     // Written aside and renamed: a failed export leaves an older file at the path as it was.
