@@ -107,4 +107,15 @@ double stall_during_combine(const ProgramFolder& folder);
 // itself allows (a virtual machine's scheduling can hold a sleeping thread back for tens of ms).
 double stall_when_idle(int watch_ms);
 
+// generate_data_file(records) with `extra_links` more links after its fifty, each of its own name and
+// address.
+Text generate_data_file_with_links(std::size_t records, std::size_t extra_links);
+// The link manager from construction to its list painted.
+Spread time_link_manager(const ProgramFolder& folder, int repetitions);
+// "导入链接..." of a text file of `lines` bare addresses of one host, through the window, the box that
+// tells the count answered, up to the list relisted.
+Spread time_import(const ProgramFolder& folder, std::size_t lines, int repetitions);
+// store_links of `count` new links into the folder's data file.
+Spread time_store_links(const ProgramFolder& folder, std::size_t count, int repetitions);
+
 } // namespace lorvane::bench

@@ -40,6 +40,12 @@ constexpr std::size_t per_key_size = 10000;
 constexpr std::size_t peak_size = 100000;
 // The stall is a matter of the network, not of the file: an ordinary history of a thousand records.
 constexpr std::size_t stall_size = 1000;
+// Long link lists: a list a user builds by importing others' lists, beside an ordinary history, and
+// the imports that build it.
+constexpr std::size_t long_link_list = 20000;
+constexpr std::size_t ordinary_history = 1000;
+constexpr std::size_t import_lines = 20000;
+constexpr std::size_t stored_links = 3000;
 
 struct Options {
     std::vector<std::size_t> sizes{1000, 10000, 100000};
@@ -55,7 +61,8 @@ struct Options {
     std::fprintf(stderr, "usage: lorvane_bench [--sizes N,N,...] [--repetitions N] [--per-key-repetitions N]\n"
                          "                     [--only scan|write|floor|listing|per-key-reads|history|toolkit-rows|\n"
                          "                             remove|combine|start-up|start-up-silent|empty|\n"
-                         "                             stall-start-up|stall-combine]\n"
+                         "                             stall-start-up|stall-combine|link-manager|import|\n"
+                         "                             store-links]\n"
                          "       lorvane_bench --write-data-file RECORDS FOLDER\n");
     std::exit(EXIT_FAILURE);
 }
@@ -156,6 +163,32 @@ Figures measure(std::size_t records, const Options& options) {
     return f;
 }
 
+LinkFigures measure_links(const Options& options) {
+    std::fprintf(stderr, "lorvane_bench: long link lists...\n");
+    LinkFigures f;
+    f.links = long_link_list;
+    {
+        const ProgramFolder links(generate_data_file_with_links(ordinary_history, long_link_list - link_count),
+                                  ordinary_history);
+        f.link_manager = time_link_manager(links, options.repetitions);
+        const ProgramFolder rows(long_link_list);
+        f.toolkit_rows = time_toolkit_rows(rows, options.repetitions);
+    }
+    f.import_lines = import_lines;
+    {
+        const ProgramFolder ordinary(ordinary_history);
+        f.import_half = time_import(ordinary, import_lines / 2, options.repetitions);
+        f.import_whole = time_import(ordinary, import_lines, options.repetitions);
+    }
+    f.records = peak_size;
+    f.stored_links = stored_links;
+    const ProgramFolder long_history(peak_size);
+    f.floor = time_floor(long_history, options.repetitions).total;
+    f.import_long_history = time_import(long_history, import_lines, options.repetitions);
+    f.store_long_history = time_store_links(long_history, stored_links, options.repetitions);
+    return f;
+}
+
 bool write_data_file(std::size_t records, const QString& folder) {
     const Text bytes = generate_data_file(records);
     QFile file(folder + u"/Data/URL.ini"_s);
@@ -194,7 +227,25 @@ void run_only(const Options& options) {
          [](const ProgramFolder& folder, int) { return once(stall_during_start_up(folder)); }, false},
         {QStringLiteral("stall-combine"),
          [](const ProgramFolder& folder, int) { return once(stall_during_combine(folder)); }, false},
+        {QStringLiteral("import"),
+         [](const ProgramFolder& folder, int repetitions) { return time_import(folder, import_lines, repetitions); }},
+        {QStringLiteral("store-links"),
+         [](const ProgramFolder& folder, int repetitions) {
+             return time_store_links(folder, stored_links, repetitions);
+         }},
     };
+    if (options.only == u"link-manager") {
+        // The sizes are numbers of links, beside an ordinary history.
+        for (const std::size_t links : options.sizes) {
+            const ProgramFolder folder(
+                generate_data_file_with_links(ordinary_history, links > link_count ? links - link_count : 0),
+                ordinary_history);
+            const Spread ms = time_link_manager(folder, options.repetitions);
+            std::printf("link-manager at %zu links: %.2f ms (median of %d; shortest %.2f, longest %.2f)\n", links,
+                        ms.median, options.repetitions, ms.min, ms.max);
+        }
+        return;
+    }
     const auto found = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == options.only; });
     if (found == cases.end()) {
         usage();
@@ -241,6 +292,7 @@ int main(int argc, char* argv[]) {
         all.push_back(measure(records, options));
     }
     print_report(all, Settings{options.repetitions, options.per_key_repetitions});
+    print_links(measure_links(options));
 
     std::fprintf(stderr, "lorvane_bench: GUI stall...\n");
     const ProgramFolder stall_folder(stall_size);

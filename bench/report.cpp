@@ -19,6 +19,8 @@ constexpr double read_limit_scans = 4.0;
 constexpr double history_window_limit_reads = 2.0;
 constexpr double action_limit_floors = 1.3;
 constexpr double peak_growth_limit_files = 2.5;
+constexpr double link_manager_limit_rows = 2.0;
+constexpr double import_growth_limit = 2.5;
 // Megabytes of 1,000,000 bytes, the stricter reading of the limit; VmHWM counts kB of 1,024 bytes.
 constexpr double bytes_per_mb = 1e6;
 constexpr double bytes_per_kb = 1024.0;
@@ -204,6 +206,30 @@ void print_report(const std::vector<Figures>& all, const Settings& settings) {
             print_per_key_target(f);
         }
     }
+}
+
+void print_links(const LinkFigures& f) {
+    std::printf("\nLink lists (medians; min – max):\n");
+    const auto line = [](const std::string& name, const Spread& s) {
+        std::printf("  %-60s %10.2f ms  %10.2f–%-10.2f\n", name.c_str(), s.median, s.min, s.max);
+    };
+    line("link manager, " + grouped(f.links) + " links, to painted", f.link_manager);
+    line("toolkit rows, " + grouped(f.links) + " rows", f.toolkit_rows);
+    line("import of " + grouped(f.import_lines / 2) + " lines of one host, 1,000 records", f.import_half);
+    line("import of " + grouped(f.import_lines) + " lines of one host, 1,000 records", f.import_whole);
+    line("read + list + write, " + grouped(f.records) + " records", f.floor);
+    line("import of " + grouped(f.import_lines) + " lines, " + grouped(f.records) + " records", f.import_long_history);
+    line("storing " + grouped(f.stored_links) + " links, " + grouped(f.records) + " records", f.store_long_history);
+    std::printf("\nTargets (medians):\n");
+    const double floor = f.floor.median;
+    print_target("link manager <= 2 x toolkit rows", f.link_manager.median, "ms", link_manager_limit_rows * f.toolkit_rows.median,
+                 f.link_manager.median / f.toolkit_rows.median, "rows");
+    print_target("import, long history <= 1.3 x (read + write)", f.import_long_history.median, "ms",
+                 action_limit_floors * floor, f.import_long_history.median / floor, "floor");
+    print_target("store links, long history <= 1.3 x (read + write)", f.store_long_history.median, "ms",
+                 action_limit_floors * floor, f.store_long_history.median / floor, "floor");
+    print_target("import, twice the lines <= 2.5 x", f.import_whole.median, "ms",
+                 import_growth_limit * f.import_half.median, f.import_whole.median / f.import_half.median, "half");
 }
 
 void print_stall(const Stall& stall) {

@@ -50,6 +50,23 @@ struct Stall {
     double idle_ms = 0;      // an idle event loop over as long as the combine was watched
 };
 
+// Long link lists, in milliseconds.
+struct LinkFigures {
+    std::size_t links = 0;           // in the link manager's file (a history of 1,000 records beside them)
+    Spread link_manager;             // the link manager opened over them, to painted
+    Spread toolkit_rows;             // the toolkit's own rows, as many as the links
+    std::size_t import_lines = 0;    // the larger import; the smaller is half of it
+    Spread import_half;              // into a file of 1,000 records
+    Spread import_whole;             // the same, twice the lines
+    std::size_t records = 0;         // of the long history the next three write
+    Spread floor;                    // its read + list + write
+    Spread import_long_history;      // the larger import into it
+    std::size_t stored_links = 0;
+    Spread store_long_history;       // store_links of that many links into it
+};
+
+void print_links(const LinkFigures& f);
+
 // Prints the stall figures and their target.
 void print_stall(const Stall& stall);
 

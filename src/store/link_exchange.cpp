@@ -18,6 +18,8 @@
 #include <QLatin1StringView>
 #include <QString>
 
+#include <algorithm>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,8 +59,14 @@ std::string as_utf8(std::string_view bytes) {
     return is_utf8(bytes) ? std::string(bytes) : gbk_to_utf8(bytes);
 }
 
+// ASCII is the same in GBK: most names and every usual address need no converter.
+Text gbk_of(std::string_view utf8) {
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? Text(trim_blanks(utf8)) : Text(trim_blanks(utf8_to_gbk(utf8)));
+}
+
 CombinationLink link_of(std::string_view utf8_name, std::string_view utf8_address) {
-    return CombinationLink{Text(trim_blanks(utf8_to_gbk(utf8_name))), Text(trim_blanks(utf8_to_gbk(utf8_address)))};
+    return CombinationLink{gbk_of(utf8_name), gbk_of(utf8_address)};
 }
 
 // The host of an address: between "://" and the next "/", "?", "#" or ":".
@@ -190,6 +198,14 @@ std::optional<ParsedLinks> parse_json(std::string_view utf8) {
     return parsed;
 }
 
+// Names as the file tells them apart (profile::same_name), for hashed tables of names.
+struct NameHash {
+    std::size_t operator()(std::string_view name) const { return profile::name_hash(name); }
+};
+struct SameName {
+    bool operator()(std::string_view a, std::string_view b) const { return profile::same_name(a, b); }
+};
+
 bool is_storable_address(std::string_view address) {
     constexpr std::string_view unwritable{"\r\n\0\x1A", 4};
     return starts_with_scheme(address) && address.find_first_of(unwritable) == std::string_view::npos &&
@@ -227,36 +243,42 @@ ParsedLinks parse_link_file(std::string_view bytes) {
 }
 
 ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationLink>& stored) {
-    std::unordered_set<std::string> taken_names;
-    std::unordered_set<Text> taken_addresses;
+    // Names and addresses are held as views of the links given and of the plan's own, which stay
+    // where they are (the plan's room is reserved first); the tables' nodes come from one arena.
+    std::pmr::monotonic_buffer_resource arena;
+    const std::size_t expected = stored.size() + parsed.links.size();
+    std::pmr::unordered_set<std::string_view, NameHash, SameName> taken_names(expected, NameHash{}, SameName{}, &arena);
+    std::pmr::unordered_set<std::string_view> taken_addresses(expected, std::hash<std::string_view>{},
+                                                              std::equal_to<std::string_view>{}, &arena);
     for (const CombinationLink& link : stored) {
-        taken_names.insert(profile::name_form(link.name));
-        taken_addresses.emplace(trim_blanks(link.address));
+        taken_names.insert(trim_blanks(link.name));
+        taken_addresses.insert(trim_blanks(link.address));
     }
     // For each name met taken, the number its next copy tries first: names are only ever taken, so
     // every number below it is still taken, and a list of one name costs no more than a list of many.
-    std::unordered_map<std::string, int> next_number;
+    std::pmr::unordered_map<std::string_view, int, NameHash, SameName> next_number(parsed.links.size(), NameHash{},
+                                                                                 SameName{}, &arena);
     ImportPlan plan;
     plan.skipped = parsed.unreadable;
+    plan.added.reserve(parsed.links.size());
+    Text candidate;
     for (const CombinationLink& link : parsed.links) {
-        const Text name(trim_blanks(link.name));
-        const Text address(trim_blanks(link.address));
+        const std::string_view name = trim_blanks(link.name);
+        const std::string_view address = trim_blanks(link.address);
         if (!profile::is_valid_key(name) || !is_storable_address(address) || taken_addresses.contains(address)) {
             ++plan.skipped;
             continue;
         }
-        Text unique = name;
-        std::string form = profile::name_form(unique);
-        if (taken_names.contains(form)) {
-            int& n = next_number.try_emplace(form, 2).first->second;
+        candidate.assign(name);
+        if (taken_names.contains(name)) {
+            int& n = next_number.try_emplace(name, 2).first->second;
             do {
-                unique = name + " (" + format_integer(n++) + ")";
-            } while (taken_names.contains(profile::name_form(unique)));
-            form = profile::name_form(unique);
+                candidate.assign(name).append(" (").append(format_integer(n++)).append(")");
+            } while (taken_names.contains(candidate));
         }
-        taken_names.insert(std::move(form));
+        plan.added.push_back(CombinationLink{candidate, Text(address)});
+        taken_names.insert(plan.added.back().name);
         taken_addresses.insert(address);
-        plan.added.push_back(CombinationLink{std::move(unique), address});
     }
     return plan;
 }
@@ -335,9 +357,15 @@ ImportResult import_links(const DataFile& file, const ParsedLinks& parsed) {
             return false;
         }
         refused = !store_links_in(document, result.plan.added);
+        if (!refused) {
+            result.content = document.bytes();
+        }
         return !refused;
     });
     result.written = result.written && !refused;
+    if (!result.written) {
+        result.content.reset();
+    }
     return result;
 }
 

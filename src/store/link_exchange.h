@@ -32,6 +32,7 @@
 #include "store/profile.h"
 #include "store/records.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,9 +87,12 @@ bool store_links(const DataFile& file, const std::vector<CombinationLink>& links
 // An import: plan_import against the links the file holds at that moment, and store_links of what it
 // adds, in one read and one atomic write under the data file's lock, so that a link another copy
 // stored meanwhile counts. `written`: the file holds the added links (true when none were added).
+// `content`: the file's bytes as written, when links were added and written, so that whoever lists
+// them need not read the file again.
 struct ImportResult {
     ImportPlan plan;
     bool written = false;
+    std::optional<Text> content;
 };
 ImportResult import_links(const DataFile& file, const ParsedLinks& parsed);
 

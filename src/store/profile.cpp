@@ -179,17 +179,26 @@ Text header_line_of(std::string_view name) {
 
 // What a value is written as: without CR, LF, zero bytes and Ctrl+Z, and without a last lead byte
 // that would pair with the CR of the line end and so keep the line from ending.
+void append_writable_value(Text& out, std::string_view value) {
+    const std::size_t start = out.size();
+    if (!has_unwritable_byte(value)) {
+        out.append(value);
+    } else {
+        for (char c : value) {
+            if (unwritable_bytes.find(c) == std::string_view::npos) {
+                out.push_back(c);
+            }
+        }
+    }
+    if (last_character_cut(std::string_view(out).substr(start))) {
+        out.pop_back();
+    }
+}
+
 Text writable_value(std::string_view value) {
     Text out;
     out.reserve(value.size());
-    for (char c : value) {
-        if (unwritable_bytes.find(c) == std::string_view::npos) {
-            out.push_back(c);
-        }
-    }
-    if (last_character_cut(out)) {
-        out.pop_back();
-    }
+    append_writable_value(out, value);
     return out;
 }
 
@@ -201,6 +210,10 @@ bool same_name(std::string_view a, std::string_view b) {
 
 std::string name_form(std::string_view name) {
     return fold(trim_blanks(name));
+}
+
+std::size_t name_hash(std::string_view name) {
+    return folded_hash(trim_blanks(name));
 }
 
 bool is_valid_key(std::string_view key) {
@@ -263,6 +276,7 @@ void Document::forget_lines() {
     sections_.reset();
     keys_.clear();
     searched_sections_.clear();
+    section_lookups_.clear();
 }
 
 std::string_view Document::line_text(std::size_t i) const {
@@ -277,10 +291,31 @@ std::size_t Document::line_stop(std::size_t i) const {
 }
 
 std::optional<std::size_t> Document::find_section(std::string_view section) const {
+    const std::string_view wanted = trim_blanks(section);
+    for (const SectionLookup& lookup : section_lookups_) {
+        if (same_folded(lookup.name, wanted)) {
+            return lookup.header;
+        }
+    }
+    constexpr std::size_t names_remembered = 8;
+    const std::optional<std::size_t> header = find_section_unremembered(wanted);
+    if (section_lookups_.size() < names_remembered) {
+        section_lookups_.push_back({std::string(wanted), header});
+    }
+    return header;
+}
+
+std::optional<std::size_t> Document::find_section_unremembered(std::string_view wanted) const {
     const auto named = [this](std::string_view name) {
         return [this, name](std::size_t line) { return same_folded(header_name(line_text(line)), name); };
     };
-    const std::string_view wanted = trim_blanks(section);
+    // A name without ASCII letters is spelled by its bytes alone: when they stand nowhere in the
+    // text, no header holds them, and the lines of a long file need not be found to learn so.
+    const bool has_letters =
+        std::any_of(wanted.begin(), wanted.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    if (!sections_ && !has_letters && std::string_view(bytes_).find(wanted) == std::string_view::npos) {
+        return std::nullopt;
+    }
     if (!sections_) {
         // The headers from the top: the first of the name is the section. Past a few dozen of them
         // the file is odd, and an index of them all serves every later lookup.
@@ -515,10 +550,19 @@ bool Document::set_values(std::string_view section, const std::vector<Entry>& en
     };
     std::vector<Edit> edits;
     std::unordered_map<std::size_t, std::size_t> edit_of_line;
-    TextList new_lines;
-    std::unordered_map<std::string, std::size_t> new_line_of_name;
+    // The keys the section lacks, each with the last value given for it, in the order first given.
+    struct NewKey {
+        std::string_view key;
+        std::string_view value;
+    };
+    const auto hash = [](std::string_view name) { return std::size_t{folded_hash(name)}; };
+    const auto same = [](std::string_view a, std::string_view b) { return same_folded(a, b); };
+    std::unordered_map<std::string_view, std::size_t, decltype(hash), decltype(same)> new_key_of_name(
+        entries.size(), hash, same);
+    std::vector<NewKey> new_keys;
+    new_keys.reserve(entries.size());
+    std::size_t new_bytes = 0;
     for (const Entry& entry : entries) {
-        const Text written = writable_value(entry.value);
         const auto line = header ? find_key(*header, entry.key) : std::nullopt;
         if (line) {
             // The bytes up to the "=" stay, so that the key keeps its spelling in the file.
@@ -527,33 +571,33 @@ bool Document::set_values(std::string_view section, const std::vector<Entry>& en
             const std::size_t value_end = lines_[*line].begin + lines_[*line].length;
             const auto [place, added] = edit_of_line.try_emplace(*line, edits.size());
             if (added) {
-                edits.push_back({value_begin, value_end - value_begin, written});
+                edits.push_back({value_begin, value_end - value_begin, writable_value(entry.value)});
             } else {
-                edits[place->second].insert = written;
+                edits[place->second].insert = writable_value(entry.value);
             }
             continue;
         }
+        // The first spelling of the key stays, as set_value keeps the spelling of the stored line.
         const std::string_view key = trim_blanks(entry.key);
-        Text entry_line;
-        entry_line.reserve(key.size() + written.size() + 3);
-        entry_line.append(key).append("=").append(written).append(line_break);
-        const auto [place, added] = new_line_of_name.try_emplace(name_form(key), new_lines.size());
+        const auto [place, added] = new_key_of_name.try_emplace(key, new_keys.size());
         if (added) {
-            new_lines.push_back(std::move(entry_line));
+            new_keys.push_back({key, entry.value});
         } else {
-            // The first spelling of the key stays, as set_value keeps the spelling of the stored line.
-            Text& kept = new_lines[place->second];
-            kept = kept.substr(0, kept.find('=') + 1) + written + Text(line_break);
+            new_keys[place->second].value = entry.value;
         }
+        new_bytes += key.size() + entry.value.size() + 3;
     }
-    if (!new_lines.empty()) {
+    if (!new_keys.empty()) {
         Edit append;
         append.offset = bytes_.empty() ? 0 : line_stop(header ? last_entry_line(*header) : lines().size() - 1);
         if (!header) {
             append.insert = header_line_of(name);
         }
-        for (const Text& line : new_lines) {
-            append.insert += line;
+        append.insert.reserve(append.insert.size() + new_bytes);
+        for (const NewKey& k : new_keys) {
+            append.insert.append(k.key).append("=");
+            append_writable_value(append.insert, k.value);
+            append.insert.append(line_break);
         }
         edits.push_back(std::move(append));
     }

@@ -35,6 +35,8 @@ namespace lorvane::profile {
 bool same_name(std::string_view a, std::string_view b);
 // The form same_name compares: equal forms, same name. For sets of names.
 std::string name_form(std::string_view name);
+// A hash of the name's form, without building it: the same for names that are the same name.
+std::size_t name_hash(std::string_view name);
 
 // False for a key the file cannot hold: empty after trimming, containing "=", CR, LF, a zero byte or
 // Ctrl+Z (0x1A, which ends the raw text the key listing reads), beginning with "[", or ending in a
@@ -127,6 +129,7 @@ private:
     const std::vector<LineSpan>& lines() const;   // all of them
     std::optional<std::size_t> header_at_or_after(std::size_t line) const;
     std::optional<std::size_t> find_section(std::string_view section) const;             // header line
+    std::optional<std::size_t> find_section_unremembered(std::string_view trimmed_name) const;
     std::size_t section_end(std::size_t header) const;                                   // one past its last line
     std::optional<std::size_t> find_key(std::size_t header, std::string_view key) const; // entry line
     std::string_view line_text(std::size_t i) const;
@@ -148,6 +151,13 @@ private:
     // The sections where a key was looked up without an index: a second lookup in one builds its
     // index, also when lookups take turns between sections.
     mutable std::vector<std::size_t> searched_sections_;
+    // The sections looked up so far by name, found (their header line) or not: a list that reads two
+    // sections row by row asks for the same two names again and again.
+    struct SectionLookup {
+        std::string name;
+        std::optional<std::size_t> header;
+    };
+    mutable std::vector<SectionLookup> section_lookups_;
 };
 
 // Reads the whole file; nothing when it cannot be read. An absent file reads as nothing too.

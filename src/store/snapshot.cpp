@@ -6,8 +6,11 @@
 namespace lorvane {
 
 DataSnapshot DataSnapshot::load(const DataFile& file) {
+    return of_bytes(profile::read_file(file.path()).value_or(Text()));
+}
+
+DataSnapshot DataSnapshot::of_bytes(Text bytes) {
     DataSnapshot snapshot;
-    Text bytes = profile::read_file(file.path()).value_or(Text());
     const std::size_t text_length = data_text_length(bytes);
     if (text_length < bytes.size()) {
         snapshot.cut_text_ = bytes.substr(0, text_length);

@@ -15,6 +15,8 @@ class DataFile;
 class DataSnapshot {
 public:
     static DataSnapshot load(const DataFile& file); // reads the file once
+    // The file's bytes as they were read or written already.
+    static DataSnapshot of_bytes(Text bytes);
 
     // As DataFile::read_text() gives it.
     const Text& text() const { return cut_text_ ? *cut_text_ : document_.bytes(); }

@@ -44,10 +44,11 @@ void LinkManagerWindow::import_links_from(const QString& path) {
     const QByteArray bytes = file.readAll();
     const ParsedLinks parsed =
         parse_link_file(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    const ImportResult imported = import_links(services_.data, parsed);
+    ImportResult imported = import_links(services_.data, parsed);
     const ImportPlan& plan = imported.plan;
     const bool stored = imported.written;
-    const DataSnapshot data = DataSnapshot::load(services_.data);
+    const DataSnapshot data = imported.content ? DataSnapshot::of_bytes(std::move(*imported.content))
+                                               : DataSnapshot::load(services_.data);
     relist_links(data);
     fill_link_list(data);
     emit linksChanged();

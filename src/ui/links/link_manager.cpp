@@ -182,14 +182,20 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     // Every listed name gets its row, also after a name whose value is empty: otherwise one empty
     // address would hide every link, and with them the way to remove it.
     const TextList& names = link_names_;
-    std::vector<CheckListRow> rows;
+    // The texts go into the rows' own buffer, no string of its own per cell.
+    CheckListRows rows(link_columns().size());
     rows.reserve(names.size());
+    // Most lists were never checked: then no row looks for a result.
+    const bool any_results = data.document().section_offset(link_check_section()).has_value();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Text& name = names[i];
-        const std::optional<LinkCheckResult> result = parse_link_check(data.read_entry(link_check_section(), name));
-        rows.push_back({name,
-                        {format_integer(static_cast<std::int64_t>(i) + 1), name, data.read_entry(link_section(), name),
-                         checking_.contains(name) ? check_running_status() : check_status_text(result)}});
+        const std::optional<LinkCheckResult> result =
+            any_results ? parse_link_check(data.read_entry_view(link_check_section(), name)) : std::nullopt;
+        rows.add_row(name);
+        rows.add_cell(format_integer(static_cast<std::int64_t>(i) + 1));
+        rows.add_cell(name);
+        rows.add_cell(data.read_entry_view(link_section(), name));
+        rows.add_cell(checking_.contains(name) ? check_running_status() : check_status_text(result));
     }
     model_->set_rows(std::move(rows));
 }

@@ -1,0 +1,122 @@
+// The cases of long link lists: the link manager opened over 20,000 links, an import of many bare
+// addresses of one host through the window, and storing a few thousand links into a long history.
+
+#include "cases.h"
+#include "data_files.h"
+#include "measure.h"
+
+#include "store/data_file.h"
+#include "store/link_exchange.h"
+#include "ui/kit/message_box.h"
+#include "ui/kit/services.h"
+#include "ui/links/link_manager.h"
+#include "ui/main/main_window.h"
+
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace lorvane::bench {
+
+namespace {
+
+// The links the cases add: names a user's list holds, each address its own.
+Text extra_link_line(std::size_t i) {
+    const Text n = format_integer(static_cast<std::int64_t>(i));
+    return "line" + n + "=https://jx" + n + ".example/?url=\r\n";
+}
+
+QWidget& link_list_viewport(LinkManagerWindow& window) {
+    auto* const list = window.findChild<QTableView*>(u"超级列表框1"_s);
+    if (list == nullptr) {
+        fail("the link manager has no list");
+    }
+    return *list->viewport();
+}
+
+} // namespace
+
+Text generate_data_file_with_links(std::size_t records, std::size_t extra_links) {
+    Text bytes = generate_data_file(records);
+    Text lines;
+    for (std::size_t i = 0; i < extra_links; ++i) {
+        lines += extra_link_line(i);
+    }
+    // The links section comes first; the extra links go after its fifty.
+    const std::size_t next_header = bytes.find("\r\n[");
+    bytes.insert(next_header == Text::npos ? bytes.size() : next_header + 2, lines);
+    return bytes;
+}
+
+Spread time_link_manager(const ProgramFolder& folder, int repetitions) {
+    folder.restore();
+    const Services services = services_answering_at_once(folder.path());
+    MainWindow main(services);
+    return median_of_runs(repetitions, [&] {
+        const Stopwatch watch;
+        const auto window = std::make_unique<LinkManagerWindow>(services, main);
+        const PaintProbe probe(link_list_viewport(*window));
+        window->show();
+        wait_until_painted(probe);
+        const double ms = watch.elapsed_ms();
+        if (window->listed_names().size() < link_count) {
+            fail("the link manager does not list the links");
+        }
+        return ms;
+    });
+}
+
+Spread time_import(const ProgramFolder& folder, std::size_t lines, int repetitions) {
+    // Bare addresses of one host: every one is named by the host, so each needs a number of its own.
+    QTemporaryDir dir;
+    const QString path = dir.path() + u"/links.txt"_s;
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += "https://one-host.example/api/?v=" + std::to_string(i) + "&url=\n";
+    }
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        fail("cannot write the import file");
+    }
+    file.close();
+    folder.restore();
+    const Services services = services_answering_at_once(folder.path());
+    MainWindow main(services);
+    return median_of_runs(repetitions, [&] {
+        folder.restore();
+        const auto window = std::make_unique<LinkManagerWindow>(services, main);
+        MessageBox::setNextAnswer(MessageBox::Ok);
+        const Stopwatch watch;
+        window->import_links_from(path);
+        const double ms = watch.elapsed_ms();
+        if (window->listed_names().size() != link_count + lines) {
+            fail("the import did not add every line");
+        }
+        return ms;
+    });
+}
+
+Spread time_store_links(const ProgramFolder& folder, std::size_t count, int repetitions) {
+    std::vector<CombinationLink> links;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Text n = format_integer(static_cast<std::int64_t>(i));
+        links.push_back({"new" + n, "https://new" + n + ".example/?url="});
+    }
+    return median_of_runs(repetitions, [&] {
+        folder.restore();
+        const Stopwatch watch;
+        const bool stored = store_links(folder.data(), links);
+        const double ms = watch.elapsed_ms();
+        if (!stored) {
+            fail("storing the links failed");
+        }
+        return ms;
+    });
+}
+
+} // namespace lorvane::bench
