@@ -22,6 +22,30 @@ std::optional<std::string_view> line_key(std::string_view line) {
 
 enum class Group { alive, unchecked, failed };
 
+// After lines of the link section were removed: the selector's stored index follows the line it
+// showed (item `shown` of `before`) to its new place. When that line itself went, the stored index
+// stays, and the selector's clamping rule picks what it shows.
+void follow_shown_link(profile::Document& document, const TextList& before, std::int64_t shown) {
+    if (shown < 0) {
+        return;
+    }
+    const TextList after = document.section_lines(link_section()).value_or(TextList{});
+    // The kept lines stand in their old order: each is the next old line that equals it.
+    std::size_t kept = 0;
+    for (std::size_t old = 0; old < before.size() && kept < after.size(); ++old) {
+        if (before[old] != after[kept]) {
+            continue; // removed
+        }
+        if (old == static_cast<std::size_t>(shown)) {
+            if (kept != old) {
+                document.set_value(selector_section(), selector_key(), format_integer(static_cast<std::int64_t>(kept)));
+            }
+            return;
+        }
+        ++kept;
+    }
+}
+
 } // namespace
 
 const Text& link_check_section() {
@@ -71,7 +95,11 @@ RemovalResult delete_links(const DataFile& file, const TextList& names) {
     RemovalResult result;
     result.removed.assign(keys.size(), false);
     result.written = file.change([&](profile::Document& document) {
+        const TextList before = document.section_lines(link_section()).value_or(TextList{});
+        const std::int64_t shown = shown_selector_index(read_entry_in(document, selector_section(), selector_key()),
+                                                        static_cast<std::int64_t>(before.size()));
         result.removed = document.remove_keys(link_section(), keys);
+        follow_shown_link(document, before, shown);
         TextList gone;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             // Of a name stored twice, the other link keeps the result.

@@ -175,8 +175,8 @@ void read_json_links(const QJsonArray& array, ParsedLinks& parsed) {
     }
 }
 
-// Nothing when the text is not JSON.
-std::optional<ParsedLinks> parse_json(std::string_view utf8) {
+// Nothing when the text is not JSON; `error` then tells why, when it starts like JSON.
+std::optional<ParsedLinks> parse_json(std::string_view utf8, std::string& error_text) {
     const std::string_view start = trim_leading_blanks(utf8);
     if (!start.starts_with('[') && !start.starts_with('{')) {
         return std::nullopt;
@@ -185,6 +185,7 @@ std::optional<ParsedLinks> parse_json(std::string_view utf8) {
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())), &error);
     if (error.error != QJsonParseError::NoError) {
+        error_text = error.errorString().toStdString() + "(第 " + std::to_string(error.offset) + " 字节处)";
         return std::nullopt;
     }
     ParsedLinks parsed;
@@ -236,10 +237,13 @@ QString qstring_of(std::string_view gbk_text) {
 
 ParsedLinks parse_link_file(std::string_view bytes) {
     const std::string utf8 = as_utf8(bytes);
-    if (std::optional<ParsedLinks> json = parse_json(utf8)) {
+    std::string json_error;
+    if (std::optional<ParsedLinks> json = parse_json(utf8, json_error)) {
         return std::move(*json);
     }
-    return parse_text(utf8);
+    ParsedLinks parsed = parse_text(utf8);
+    parsed.json_error = std::move(json_error);
+    return parsed;
 }
 
 ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationLink>& stored) {

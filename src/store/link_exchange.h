@@ -43,9 +43,12 @@ class DataFile;
 
 // What an import file holds: the links it names (GBK), in file order, and how many of its entries
 // could not be read as a link at all.
+// A file that starts like JSON but does not parse is read as text; `json_error` then says why it
+// is no JSON (UTF-8: the parser's words, then where it stopped: "(第 N 字节处)"), and is empty otherwise.
 struct ParsedLinks {
     std::vector<CombinationLink> links;
     int unreadable = 0;
+    std::string json_error;
 };
 
 ParsedLinks parse_link_file(std::string_view bytes);

@@ -93,6 +93,44 @@ TEST_F(LinkCheckStore, removingLinksTakesTheirResults_butNotWhileAnotherLinkHasT
     EXPECT_EQ(data(), "");
 }
 
+// Removing other links keeps the default link the same link: the stored index follows it. When the
+// default link itself goes, the index stays and the selector's clamping rule decides.
+TEST_F(LinkCheckStore, removingLinksKeepsTheDefaultOnItsLink) {
+    struct Row {
+        const char* stored; // "默认选中项", nullptr for none
+        std::vector<const char*> removed;
+        const char* after; // nullptr: no selector section
+    };
+    const Row rows[] = {
+        {"3", {"乙"}, "2"},           {"4", {"甲", "丙"}, "2"}, {"3", {"戊"}, "3"},
+        {"1", {"乙"}, "1"},           {"-1", {"甲"}, "-1"},      {nullptr, {"甲"}, nullptr},
+        {nullptr, {"乙"}, nullptr},   {"9", {"甲"}, "9"},        {"5", {"甲"}, "3"}, // one past the end shows the last
+        {"2", {"odd"}, "2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.stored ? row.stored : "none") + " after removing " + row.removed.front());
+        const Text links = file_of({"[可选组合链接]", "甲=http://a/", "乙=http://b/", "丙=http://c/", "丁=http://d/", "戊=http://e/"});
+        const auto selector = [](const char* index) {
+            return index ? file_of({"[组合框配置]"}) + gbk("默认选中项=") + index + "\r\n" : Text();
+        };
+        write_data(links + selector(row.stored));
+        TextList names;
+        for (const char* name : row.removed) {
+            names.push_back(gbk(name));
+        }
+        const RemovalResult result = delete_links(file_, names);
+        ASSERT_TRUE(result.written || std::string(row.removed.front()) == "odd");
+        Text kept = file_of({"[可选组合链接]"});
+        for (const char* link : {"甲=http://a/", "乙=http://b/", "丙=http://c/", "丁=http://d/", "戊=http://e/"}) {
+            const std::string name = Text(link).substr(0, Text(link).find('='));
+            if (std::none_of(row.removed.begin(), row.removed.end(), [&](const char* r) { return name == r; })) {
+                kept += gbk(link) + "\r\n";
+            }
+        }
+        EXPECT_EQ(hex(data()), hex(kept + selector(row.after)));
+    }
+}
+
 TEST_F(LinkCheckStore, aResultIsStoredOnlyForTheLinkAsItWasChecked) {
     write_data(file_of({"[可选组合链接]", "甲=http://a/"}));
     const LinkCheckResult alive{42, gbk("正常"), "t"};

@@ -220,7 +220,7 @@ const std::vector<CombinationLink> stored_two =
     links({{"线路一", "https://a.example/?url="}, {"Jx", "https://jx.example/"}});
 
 ParsedLinks parsed(std::vector<CombinationLink> found, int unreadable = 0) {
-    return ParsedLinks{std::move(found), unreadable};
+    return ParsedLinks{std::move(found), unreadable, {}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,7 +317,8 @@ TEST(ImportRules, zeroBytesAndCutCharactersAreRefused) {
                              {"zero", "https://2.example/\0x"s},
                              {"cut", "https://3.example/\xD6"},
                              {gbk("名") + "\xD6", "https://4.example/"}},
-                            0};
+                            0,
+                            {}};
     const ImportPlan plan = plan_import(found, {});
     EXPECT_TRUE(plan.added.empty());
     EXPECT_EQ(plan.skipped, 4);

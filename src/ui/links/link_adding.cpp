@@ -1,11 +1,12 @@
 // Adding a link: the display name in 编辑框1 and the address in 编辑框2 become an entry of
-// "可选组合链接". Both are checked against the whole data file first, and the user is asked before a
-// name or an address that occurs there already is stored.
+// "可选组合链接". Both are checked against the stored links first, and the user is asked before a
+// name or an address that a stored link has already is stored.
 
 #include "ui/links/link_manager.h"
 
 #include "store/data_file.h"
 #include "store/link_check.h"
+#include "store/link_exchange.h"
 #include "store/profile.h"
 #include "store/snapshot.h"
 #include "text/gbk.h"
@@ -21,10 +22,6 @@
 namespace lorvane {
 
 namespace {
-
-bool occurs_in(const Text& text, const Text& part) {
-    return position_of(text, part) != -1;
-}
 
 // Case counts: "HTTP://" is no web address to this program.
 bool has_web_scheme(const Text& address) {
@@ -47,21 +44,28 @@ void inform(const char* utf8) {
 
 // True when a stored link has this name by the file's own rules: without regard to ASCII case and to
 // blanks at its ends. Storing it would replace that link.
-bool names_stored_link(const TextList& stored_names, const Text& name) {
-    return std::any_of(stored_names.begin(), stored_names.end(),
-                       [&name](const Text& stored) { return profile::same_name(stored, name); });
+bool names_stored_link(const std::vector<CombinationLink>& stored, const Text& name) {
+    return std::any_of(stored.begin(), stored.end(),
+                       [&name](const CombinationLink& link) { return profile::same_name(link.name, name); });
+}
+
+// True when a stored link has this very address (blanks at its ends aside, as the file reads values).
+bool is_stored_address(const std::vector<CombinationLink>& stored, const Text& address) {
+    const std::string_view wanted = trim_blanks(address);
+    return std::any_of(stored.begin(), stored.end(),
+                       [wanted](const CombinationLink& link) { return link.address == wanted; });
 }
 
 // The checks in the order the program has always made them, with the two checks of what the file
 // cannot hold right after the empty boxes. "添加" tests the beginning of the address before asking
 // about a duplicate address; "连续添加" asks first and stores a duplicate whatever its beginning.
-// A name is taken when the file holds it anywhere, byte for byte, or when a stored link has it by
-// the file's rules. True when the link is to be stored.
+// Only real duplicates are asked about: a name some stored link has by the file's rules, an address
+// some stored link has. A name or address that merely stands somewhere in the file (inside a history
+// title, or as the beginning of a longer address) is new. True when the link is to be stored.
 bool accept_link(const Text& name, const Text& address, const DataSnapshot& data, bool close_after) {
-    const Text& text = data.text();
-    const bool name_exists =
-        occurs_in(text, name) || names_stored_link(data.list_section_keys(section_header(link_section())), name);
-    const bool address_exists = occurs_in(text, address);
+    const std::vector<CombinationLink> stored = stored_links(profile::Document(data.text()));
+    const bool name_exists = names_stored_link(stored, name);
+    const bool address_exists = is_stored_address(stored, address);
     const bool name_blank = trim_blanks(name).empty();
     if (!name_blank && !address.empty() && is_storable_name(name) && !has_line_break(address) && !address_exists &&
         !name_exists && has_web_scheme(address)) {

@@ -10,7 +10,9 @@
 #include "text/gbk.h"
 #include "ui/kit/message_box.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QSaveFile>
 
@@ -19,19 +21,56 @@ using namespace Qt::Literals::StringLiterals;
 namespace lorvane {
 
 
+namespace {
+
+const QString& text_filter() {
+    static const QString filter = u"文本文件 (*.txt)"_s;
+    return filter;
+}
+const QString& json_filter() {
+    static const QString filter = u"JSON 文件 (*.json)"_s;
+    return filter;
+}
+
+// The folder of the last import or export file, where both dialogs start: for the program's run.
+QString& last_link_file_folder() {
+    static QString folder = QDir::homePath();
+    return folder;
+}
+
+void remember_folder_of(const QString& path) {
+    last_link_file_folder() = QFileInfo(path).absolutePath();
+}
+
+} // namespace
+
+LinkFileChoice LinkManagerWindow::export_target(const QString& chosen_path, const QString& chosen_filter) {
+    const bool json = chosen_filter == json_filter();
+    LinkFileChoice choice{chosen_path, json ? LinkFileFormat::json : LinkFileFormat::text};
+    if (QFileInfo(chosen_path).suffix().isEmpty()) {
+        choice.path += json ? u".json"_s : u".txt"_s;
+    }
+    return choice;
+}
+
 void LinkManagerWindow::choose_import_file() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, u"导入链接"_s, QString(), u"链接文件 (*.txt *.json);;所有文件 (*)"_s);
+    const QString path = QFileDialog::getOpenFileName(this, u"导入链接"_s, last_link_file_folder(),
+                                                      u"链接文件 (*.txt *.json);;所有文件 (*)"_s);
     if (!path.isEmpty()) {
+        remember_folder_of(path);
         import_links_from(path);
     }
 }
 
 void LinkManagerWindow::choose_export_file() {
+    QString filter;
     const QString path =
-        QFileDialog::getSaveFileName(this, u"导出链接"_s, QString(), u"文本文件 (*.txt);;JSON 文件 (*.json)"_s);
+        QFileDialog::getSaveFileName(this, u"导出链接"_s, last_link_file_folder(),
+                                     text_filter() + u";;"_s + json_filter(), &filter);
     if (!path.isEmpty()) {
-        export_links_to(path);
+        remember_folder_of(path);
+        const LinkFileChoice choice = export_target(path, filter);
+        export_links_to(choice.path, choice.format);
     }
 }
 
@@ -56,22 +95,27 @@ void LinkManagerWindow::import_links_from(const QString& path) {
         report_save_failure();
         return;
     }
-    MessageBox::information(gbk("导入 ") + format_integer(static_cast<std::int64_t>(plan.added.size())) +
+    // A file that looked like JSON and was read as text says so first: its lines were no links.
+    const Text not_json = parsed.json_error.empty()
+                              ? Text()
+                              : gbk("所选文件不是有效的 JSON,已按文本读取:") + utf8_to_gbk(parsed.json_error) + "\n";
+    MessageBox::information(not_json + gbk("导入 ") + format_integer(static_cast<std::int64_t>(plan.added.size())) +
                             gbk(" 条,跳过 ") + format_integer(plan.skipped) + gbk(" 条(重复或无效)。"));
 }
 
-void LinkManagerWindow::export_links_to(const QString& path) {
+void LinkManagerWindow::export_links_to(const QString& path, LinkFileFormat format) {
     const std::vector<CombinationLink> links =
         stored_links(profile::Document(DataSnapshot::load(services_.data).text()));
-    const std::string bytes =
-        path.endsWith(u".json"_s, Qt::CaseInsensitive) ? export_links_json(links) : export_links_text(links);
+    const std::string bytes = format == LinkFileFormat::json ? export_links_json(links) : export_links_text(links);
     // Written aside and renamed: a failed export leaves an older file at the path as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
         MessageBox::information(gbk("导出失败,请检查所选位置是否可写!"));
+        return;
     }
+    MessageBox::information(gbk("已导出 ") + format_integer(static_cast<std::int64_t>(links.size())) + gbk(" 条链接。"));
 }
 
 } // namespace lorvane

@@ -134,8 +134,10 @@ void LinkManagerWindow::set_up_controls() {
     static_cast<LinkListView*>(link_list)->on_left_click = [this] { copy_row_to_edit_boxes(); };
 
     empty_hint->setObjectName(u"空列表提示"_s);
-    empty_hint->setText(u"请先点击“默认链接设置”添加或导入链接"_s);
+    // What to do here: this window is where links are added.
+    empty_hint->setText(u"在上方输入显示名称和链接地址,点击“添加”;\n或在列表上点右键导入链接"_s);
     empty_hint->setAlignment(Qt::AlignCenter);
+    empty_hint->setWordWrap(true);
     // Clicks reach the list under it, which has no row to select there anyway.
     empty_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     QPalette grey = empty_hint->palette();

@@ -10,6 +10,7 @@
 #include "ui/kit/services.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <set>
 
@@ -24,6 +25,13 @@ namespace lorvane {
 class CheckListModel;
 class DataSnapshot;
 struct HttpResponse;
+
+// The two forms of a link file, as the export dialog's filter names them.
+enum class LinkFileFormat { text, json };
+struct LinkFileChoice {
+    QString path;
+    LinkFileFormat format = LinkFileFormat::text;
+};
 
 class LinkManagerWindow : public QDialog {
     Q_OBJECT
@@ -71,8 +79,11 @@ public:
     // "导入链接...": reads the file, adds its new links under free names in one write, relists them
     // and tells how many went in and how many were skipped. The dialog only picks the path.
     void import_links_from(const QString& path);
-    // "导出链接...": every stored link, as JSON when the path ends in ".json", else as text lines.
-    void export_links_to(const QString& path);
+    // "导出链接...": every stored link, as JSON or as text lines, then a box that says how many.
+    void export_links_to(const QString& path, LinkFileFormat format);
+    // What the export dialog's choice means: the chosen filter decides the format, and a name without
+    // an extension gets the filter's.
+    static LinkFileChoice export_target(const QString& chosen_path, const QString& chosen_filter);
 
     // "按检测结果排序": live links by speed, then the unchecked ones, then the failed ones.
     void sort_by_check_results();

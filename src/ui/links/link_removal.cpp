@@ -14,10 +14,20 @@
 namespace lorvane {
 
 void LinkManagerWindow::remove_ticked_links() {
-    if (!MessageBox::warning(gbk("该操作将删除所有勾选项,你确定这么做吗?"), gbk("删除选中项操作"))) {
+    const TextList ticked = model_->ticked_keys();
+    if (ticked.empty()) {
+        // Nothing to ask about: the box says what the button wants.
+        MessageBox::information(gbk("没有勾选的链接,请先勾选要删除的链接。"));
         return;
     }
-    const RemovalResult result = delete_links(services_.data, model_->ticked_keys());
+    // The question says how many links go.
+    const Text count = format_integer(static_cast<std::int64_t>(ticked.size()));
+    if (!MessageBox::warning(gbk("该操作将删除所有勾选项(共 ") + count + gbk(" 条链接),你确定这么做吗?"),
+                             gbk("删除选中项操作"))) {
+        return;
+    }
+    // The stored index follows the default link to its new place.
+    const RemovalResult result = delete_links(services_.data, ticked);
     if (result.written) {
         // A key the file cannot delete (the empty key of a line without "=") keeps its row.
         model_->remove_ticked_rows(result.removed);
@@ -29,7 +39,12 @@ void LinkManagerWindow::remove_ticked_links() {
 }
 
 void LinkManagerWindow::remove_all_links() {
-    if (!MessageBox::warning(gbk("该操作将清空所有选项,你确定这么做吗?"), gbk("危险的清空操作"))) {
+    if (model_->row_count() == 0) {
+        return; // nothing to clear, nothing to ask
+    }
+    const Text count = format_integer(model_->row_count());
+    if (!MessageBox::warning(gbk("该操作将清空所有选项(共 ") + count + gbk(" 条链接),你确定这么做吗?"),
+                             gbk("危险的清空操作"))) {
         return;
     }
     if (delete_all_links(services_.data)) {

@@ -42,6 +42,8 @@ namespace {
 
 const QString link_header = u"[可选组合链接]"_s;
 const QStringList first_link{u"解析一=http://jx.one/?url="_s};
+// For the checks: a link, and one whose address lacks the beginning (stored by hand, or by "连续添加").
+const QStringList two_links{u"解析一=http://jx.one/?url="_s, u"旧链接=jx.old"_s};
 // A history title holding "电视剧" and an address, and the selector at its first item.
 const QStringList other_sections{u"[历史记录]"_s,
                                  u"2020年6月17日9时5分3秒=某某电视剧 第1集|https://v.example/play/1.html"_s,
@@ -115,9 +117,10 @@ void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept_data() {
     QTest::addColumn<QString>("box");      // empty: no box
     QTest::addColumn<QStringList>("links_after");
 
-    const QStringList unchanged = first_link;
-    const auto added = [](const QString& line) { return first_link + QStringList{line}; };
-    const QStringList replaced_by_two{u"解析一=https://jx.two/"_s};
+    const QStringList unchanged = two_links;
+    const auto added = [](const QString& line) { return two_links + QStringList{line}; };
+    const auto with_old_link = [](const QString& first) { return QStringList{first, u"旧链接=jx.old"_s}; };
+    const QStringList replaced_by_two = with_old_link(u"解析一=https://jx.two/"_s);
 
     for (const bool close_after : {true, false}) {
         const char* order = close_after ? "添加" : "连续添加";
@@ -151,24 +154,26 @@ void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept_data() {
         row("address with CR LF after an existing name")
             << u"解析一"_s << u"https://jx.two/\r\n"_s << close_after << ok << bad_address << unchanged;
 
-        // (c): the name occurs somewhere in the file.
+        // (c): a stored link has the name.
         row("(c) existing name, OK replaces")
             << u"解析一"_s << u"https://jx.two/"_s << close_after << ok << name_exists << replaced_by_two;
         row("(c) existing name, Cancel") << u"解析一"_s << u"https://jx.two/"_s << close_after << cancel << name_exists
                                          << unchanged;
         row("(c) OK replaces without http") << u"解析一"_s << u"ftp://jx.two/"_s << close_after << ok << name_exists
-                                            << QStringList{u"解析一=ftp://jx.two/"_s};
+                                            << with_old_link(u"解析一=ftp://jx.two/"_s);
         row("(c) before the address rules")
-            << u"解析一"_s << u"jx.one"_s << close_after << ok << name_exists << QStringList{u"解析一=jx.one"_s};
+            << u"解析一"_s << u"jx.one"_s << close_after << ok << name_exists << with_old_link(u"解析一=jx.one"_s);
         // The same name by the file's rules: blanks at its ends do not count.
         row("(c) name with a trailing blank, Cancel")
             << u"解析一 "_s << u"https://jx.two/"_s << close_after << cancel << name_exists << unchanged;
         row("(c) name with a trailing blank, OK replaces")
             << u"解析一 "_s << u"https://jx.two/"_s << close_after << ok << name_exists << replaced_by_two;
-        row("(c) name inside a history title, OK adds") << u"电视剧"_s << u"https://jx.new/"_s << close_after << ok
-                                                        << name_exists << added(u"电视剧=https://jx.new/"_s);
-        row("(c) name inside a history title, Cancel")
-            << u"电视剧"_s << u"https://jx.new/"_s << close_after << cancel << name_exists << unchanged;
+        row("(c) the other stored link") << u"旧链接"_s << u"https://jx.two/"_s << close_after << cancel << name_exists << unchanged;
+        // A name that stands in the file but is no stored link's name is new: no question.
+        row("name inside a history title is new") << u"电视剧"_s << u"https://jx.new/"_s << close_after << none
+                                                  << QString() << added(u"电视剧=https://jx.new/"_s);
+        row("name inside an address is new") << u"jx"_s << u"https://jx.new/"_s << close_after << none << QString()
+                                             << added(u"jx=https://jx.new/"_s);
 
         // New names with addresses that lack the beginning or occur in the file.
         row("new address without http") << u"新链接"_s << u"www.jx.new"_s << close_after << ok << no_scheme
@@ -180,19 +185,24 @@ void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept_data() {
                                          << address_exists << added(u"新链接=http://jx.one/?url="_s);
         row("existing address, Cancel") << u"新链接"_s << u"http://jx.one/?url="_s << close_after << cancel
                                         << address_exists << unchanged;
-        row("part of an existing address") << u"新链接"_s << u"http://jx.one/"_s << close_after << ok << address_exists
-                                           << added(u"新链接=http://jx.one/"_s);
-        row("part of a history line") << u"新链接"_s << u"https://v.example/play/1"_s << close_after << cancel
-                                      << address_exists << unchanged;
+        // Only a stored link's very address is a duplicate; a part of one, or of a history line, is new.
+        row("existing address with a blank after it") << u"新链接"_s << u"http://jx.one/?url= "_s << close_after
+                                                      << cancel << address_exists << unchanged;
+        row("part of an existing address is new") << u"新链接"_s << u"http://jx.one/"_s << close_after << none
+                                                  << QString() << added(u"新链接=http://jx.one/"_s);
+        row("part of a history line is new") << u"新链接"_s << u"https://v.example/play/1"_s << close_after << none
+                                             << QString() << added(u"新链接=https://v.example/play/1"_s);
+        row("part of an address without http is refused")
+            << u"新链接"_s << u"jx.ol"_s << close_after << ok << no_scheme << unchanged;
     }
 
     // The one input on which the two orders differ: an existing address without the beginning.
     QTest::newRow("添加: existing address without http is refused")
-        << u"新链接"_s << u"jx.one"_s << true << ok << no_scheme << first_link;
+        << u"新链接"_s << u"jx.old"_s << true << ok << no_scheme << two_links;
     QTest::newRow("连续添加: existing address without http, OK adds")
-        << u"新链接"_s << u"jx.one"_s << false << ok << address_exists << added(u"新链接=jx.one"_s);
+        << u"新链接"_s << u"jx.old"_s << false << ok << address_exists << two_links + QStringList{u"新链接=jx.old"_s};
     QTest::newRow("连续添加: existing address without http, Cancel")
-        << u"新链接"_s << u"jx.one"_s << false << cancel << address_exists << first_link;
+        << u"新链接"_s << u"jx.old"_s << false << cancel << address_exists << two_links;
 }
 
 void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept() {
@@ -204,7 +214,7 @@ void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept() {
     QFETCH(QStringList, links_after);
 
     DataDir dir;
-    const lorvane::Text before = file_with_links(first_link);
+    const lorvane::Text before = file_with_links(two_links);
     QVERIFY(dir.write_data_file(before));
     Windows windows(dir);
     LinkManagerWindow& manager = windows.manager;
@@ -224,7 +234,7 @@ void LinkAddingTest::addLink_storesOnlyWhatTheChecksAccept() {
 
     QCOMPARE(lorvane::test::logged_boxes(recorder), box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(answerer.shown_boxes(), 0);
-    const bool stored = links_after != first_link;
+    const bool stored = links_after != two_links;
     QCOMPARE(bytes(dir.read_data_file()), bytes(stored ? file_with_links(links_after) : before));
     QCOMPARE(answerer.closed_notices(), stored ? 1 : 0);
     QCOMPARE(rows_of(manager.list_model()), rows_for(links_after));

@@ -7,12 +7,20 @@
 #include "text/gbk.h"
 #include "ui/kit/look.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QTableView>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using lorvane::MessageBox;
@@ -58,6 +66,7 @@ private slots:
     void import_unreadableFile_saysSo();
     void export_thenImportIntoAnEmptyList_givesTheSameLinks_data();
     void export_thenImportIntoAnEmptyList_givesTheSameLinks();
+    void dialogs_startInTheFolderUsedLast();
 };
 
 void LinkExchangeUiTest::import_eachFormAndEncoding_addsNewLinksInOneWriteAndSaysWhat_data() {
@@ -84,6 +93,10 @@ void LinkExchangeUiTest::import_eachFormAndEncoding_addsNewLinksInOneWriteAndSay
                               "丁,https://x.example/\r\n没有地址\r\n甲,https://y.example/\r\n"))
         << QStringList{u"甲 (2)=https://x.example/"_s, u"甲 (3)=https://y.example/"_s}
         << u"导入 2 条,跳过 4 条(重复或无效)。"_s;
+    // Looks like JSON, is no JSON: the box says so and why, before the count of its lines read as text.
+    QTest::newRow("broken JSON says so")
+        << u"[{\"name\":\"乙\",\"url\":\"https://b.example/?u=\"}"_s.toUtf8() << QStringList()
+        << u"所选文件不是有效的 JSON,已按文本读取:*(第 45 字节处)\n导入 0 条,跳过 1 条(重复或无效)。"_s;
 }
 
 void LinkExchangeUiTest::import_eachFormAndEncoding_addsNewLinksInOneWriteAndSaysWhat() {
@@ -101,7 +114,17 @@ void LinkExchangeUiTest::import_eachFormAndEncoding_addsNewLinksInOneWriteAndSay
     ModalAnswerer answerer;
 
     windows.manager.import_links_from(path);
-    QCOMPARE(logged_boxes(recorder), QStringList{info(box)});
+    // "*" stands for the JSON parser's own words, in the language of the toolkit's translations.
+    const QStringList boxes = logged_boxes(recorder);
+    QCOMPARE(boxes.size(), 1);
+    const QStringList parts = info(box).split(u'*');
+    if (parts.size() == 1) {
+        QCOMPARE(boxes[0], info(box));
+    } else {
+        QVERIFY2(boxes[0].startsWith(parts.first()) && boxes[0].endsWith(parts.last()) &&
+                     boxes[0].size() > parts.first().size() + parts.last().size(),
+                 qPrintable(boxes[0]));
+    }
     QCOMPARE(bytes(dir.read_data_file()), bytes(file_of(stored + added)));
     QCOMPARE(announced, 1);
     QStringList names{u"甲"_s};
@@ -140,25 +163,40 @@ void LinkExchangeUiTest::import_unreadableFile_saysSo() {
 
 void LinkExchangeUiTest::export_thenImportIntoAnEmptyList_givesTheSameLinks_data() {
     QTest::addColumn<QString>("file_name");
-    QTest::newRow("text") << u"links.txt"_s;
-    QTest::newRow("JSON") << u"links.json"_s;
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written_as");
+    QTest::addColumn<bool>("json");
+    const QString text = u"文本文件 (*.txt)"_s;
+    const QString json = u"JSON 文件 (*.json)"_s;
+    QTest::newRow("text") << u"links.txt"_s << text << u"links.txt"_s << false;
+    QTest::newRow("JSON") << u"links.json"_s << json << u"links.json"_s << true;
+    // The filter decides the format; a name without an extension gets the filter's.
+    QTest::newRow("JSON filter, bare name") << u"out3"_s << json << u"out3.json"_s << true;
+    QTest::newRow("text filter, bare name") << u"out3"_s << text << u"out3.txt"_s << false;
+    QTest::newRow("JSON filter, another extension") << u"links.txt"_s << json << u"links.txt"_s << true;
 }
 
 void LinkExchangeUiTest::export_thenImportIntoAnEmptyList_givesTheSameLinks() {
     QFETCH(QString, file_name);
+    QFETCH(QString, filter);
+    QFETCH(QString, written_as);
+    QFETCH(bool, json);
     const QStringList links{u"[可选组合链接]"_s, u"甲=https://a.example/?u="_s,
                             u"备用,线路=https://b.example/?a=1,2&u="_s, u"丙=https://c.example/parse/{url_encoded}"_s};
     DataDir from;
     QVERIFY(from.write_data_file(file_of(links)));
-    const QString path = from.data_folder() + u"/../"_s + file_name;
+    const QString folder = from.data_folder() + u"/../"_s;
+    const lorvane::LinkFileChoice choice = lorvane::LinkManagerWindow::export_target(folder + file_name, filter);
+    QCOMPARE(choice.path, folder + written_as);
     {
         Windows windows(from);
         const MessageBox::Recorder recorder;
-        windows.manager.export_links_to(path);
-        QCOMPARE(logged_boxes(recorder), QStringList());
+        MessageBox::setNextAnswer(MessageBox::Ok);
+        windows.manager.export_links_to(choice.path, choice.format);
+        QCOMPARE(logged_boxes(recorder), QStringList{info(u"已导出 3 条链接。"_s)});
     }
-    const QByteArray exported = read_file(path);
-    if (file_name.endsWith(u".json"_s)) {
+    const QByteArray exported = read_file(choice.path);
+    if (json) {
         const QJsonArray array = QJsonDocument::fromJson(exported).array();
         QCOMPARE(array.size(), 3);
         QCOMPARE(array[1].toObject()[u"name"_s].toString(), u"备用,线路"_s);
@@ -172,9 +210,53 @@ void LinkExchangeUiTest::export_thenImportIntoAnEmptyList_givesTheSameLinks() {
     Windows windows(to);
     const MessageBox::Recorder recorder;
     ModalAnswerer answerer;
-    windows.manager.import_links_from(path);
+    windows.manager.import_links_from(choice.path);
     QCOMPARE(logged_boxes(recorder), QStringList{info(u"导入 3 条,跳过 0 条(重复或无效)。"_s)});
     QCOMPARE(bytes(to.read_data_file()), bytes(file_of(links)));
+}
+
+// Through the dialogs as a user meets them: the export's name without an extension under the JSON
+// filter, and the import's dialog then opening in the folder the export used.
+void LinkExchangeUiTest::dialogs_startInTheFolderUsedLast() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of(stored)));
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    Windows windows(dir);
+    QString import_dialog_folder;
+    int dialogs = 0;
+    const std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        ++dialogs;
+        if (dialog->acceptMode() == QFileDialog::AcceptSave) {
+            dialog->setDirectory(elsewhere.path());
+            dialog->selectNameFilter(u"JSON 文件 (*.json)"_s);
+            dialog->selectFile(u"out3"_s);
+            static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+        } else {
+            import_dialog_folder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    };
+    for (const QString& action_text : {u"导出链接..."_s, u"导入链接..."_s}) {
+        QAction* action = nullptr;
+        for (QAction* a : lorvane::test::control<QTableView>(windows.manager, u"超级列表框1"_s)->actions()) {
+            if (a->text() == action_text) {
+                action = a;
+            }
+        }
+        QVERIFY(action != nullptr);
+        MessageBox::setNextAnswer(MessageBox::Ok); // "已导出 1 条链接。"
+        QTimer::singleShot(0, answer);
+        action->trigger();
+    }
+    QCOMPARE(dialogs, 2);
+    QVERIFY(QJsonDocument::fromJson(read_file(elsewhere.path() + u"/out3.json"_s)).isArray());
+    QCOMPARE(import_dialog_folder, QDir(elsewhere.path()).absolutePath());
 }
 
 QTEST_MAIN(LinkExchangeUiTest)

@@ -524,7 +524,9 @@ void LinkManagerTest::emptyList_showsGreyHintInItsMiddle_untilALinkExists() {
     QVERIFY(show_and_activate(manager));
     const QTableView& list = link_list(manager);
     auto* hint = lorvane::test::control<QLabel>(list, u"空列表提示"_s);
-    QCOMPARE(hint->text(), u"请先点击“默认链接设置”添加或导入链接"_s);
+    // It says what to do in this window, not which button opened it.
+    QCOMPARE(hint->text(), u"在上方输入显示名称和链接地址,点击“添加”;\n或在列表上点右键导入链接"_s);
+    QCOMPARE(hint->palette().color(QPalette::WindowText), hint->palette().color(QPalette::PlaceholderText));
     QVERIFY(hint->isVisible());
     QCOMPARE(hint->geometry(), list.viewport()->rect());
     QCOMPARE(hint->alignment(), Qt::AlignCenter);

@@ -43,8 +43,14 @@ lorvane::Text file_with_links(const QStringList& links) {
     return file_of(QStringList{link_header} + links + other_sections);
 }
 
-const QString remove_ticked_warning = u"warning: 该操作将删除所有勾选项,你确定这么做吗? [删除选中项操作]"_s;
-const QString remove_all_warning = u"warning: 该操作将清空所有选项,你确定这么做吗? [危险的清空操作]"_s;
+// The questions say how many links go.
+QString remove_ticked_warning(qsizetype links) {
+    return u"warning: 该操作将删除所有勾选项(共 %1 条链接),你确定这么做吗? [删除选中项操作]"_s.arg(links);
+}
+QString remove_all_warning(qsizetype links) {
+    return u"warning: 该操作将清空所有选项(共 %1 条链接),你确定这么做吗? [危险的清空操作]"_s.arg(links);
+}
+const QString nothing_ticked_box = u"information: 没有勾选的链接,请先勾选要删除的链接。 [信息：]"_s;
 
 // The two removals, as rows of a table.
 void both_removals() {
@@ -82,6 +88,7 @@ private slots:
     void removeFromReadOnlyFile_reportsAndKeepsRows_data();
     void removeFromReadOnlyFile_reportsAndKeepsRows();
     void reopenAfterRemovingEveryLink_listsNothing();
+    void removeAll_ofAnEmptyList_asksNothing();
 };
 
 void LinkRemovalTest::removeTicked_deletesExactlyTheTickedKeys_data() {
@@ -89,35 +96,44 @@ void LinkRemovalTest::removeTicked_deletesExactlyTheTickedKeys_data() {
     QTest::addColumn<QList<int>>("ticked");
     QTest::addColumn<QStringList>("rows_after");
     QTest::addColumn<QStringList>("links_after");
-    QTest::addColumn<int>("selected"); // the stored index 3 restored over what is left
+    QTest::addColumn<int>("selected"); // the stored index restored over what is left
+    QTest::addColumn<QString>("stored_after"); // "默认选中项" afterwards: 3 unless the default link moved
 
     QTest::newRow("rows 1 and 3 of 3: row 2 keeps its number")
-        << abc << QList<int>{0, 2} << QStringList{u"2|乙|http://jx.b.example/?url="_s} << QStringList{abc[1]} << 0;
+        << abc << QList<int>{0, 2} << QStringList{u"2|乙|http://jx.b.example/?url="_s} << QStringList{abc[1]} << 0 << u"3"_s;
+    // Nothing to remove: no question, a box that says to tick first, nothing refilled.
     QTest::newRow("nothing ticked") << abc << QList<int>()
                                     << QStringList{u"1|甲|http://jx.a.example/?url="_s,
                                                    u"2|乙|http://jx.b.example/?url="_s,
                                                    u"3|丙|http://jx.c.example/?url="_s}
-                                    << abc << 2;
+                                    << abc << 2 << u"3"_s;
     // Deleting the last key keeps the section's header line.
-    QTest::newRow("every row") << abc << QList<int>{0, 1, 2} << QStringList() << QStringList() << -1;
+    QTest::newRow("every row") << abc << QList<int>{0, 1, 2} << QStringList() << QStringList() << -1 << u"3"_s;
     // The odd line lists as an empty key that cannot be deleted: its row stays, and the rows after
     // it still name their own links.
     const QStringList with_odd_line{abc[0], u"odd line"_s, abc[1], abc[2]};
     QTest::newRow("odd line ticked with others")
         << with_odd_line << QList<int>{0, 1, 3} << QStringList{u"2||"_s, u"3|乙|http://jx.b.example/?url="_s}
-        << QStringList{u"odd line"_s, abc[1]} << 0;
+        << QStringList{u"odd line"_s, abc[1]} << 0 << u"3"_s;
     QTest::newRow("rows after an odd line")
         << with_odd_line << QList<int>{2}
         << QStringList{u"1|甲|http://jx.a.example/?url="_s, u"2||"_s, u"4|丙|http://jx.c.example/?url="_s}
-        << QStringList{abc[0], u"odd line"_s, abc[2]} << 2;
+        << QStringList{abc[0], u"odd line"_s, abc[2]} << 2 << u"2"_s;
     QTest::newRow("only the odd line") << with_odd_line << QList<int>{1}
                                        << QStringList{u"1|甲|http://jx.a.example/?url="_s, u"2||"_s,
                                                       u"3|乙|http://jx.b.example/?url="_s,
                                                       u"4|丙|http://jx.c.example/?url="_s}
-                                       << with_odd_line << 3;
+                                       << with_odd_line << 3 << u"3"_s;
     // A row whose value is empty is removed like any other.
     QTest::newRow("empty first value") << QStringList{u"空="_s, abc[0]} << QList<int>{0}
-                                       << QStringList{u"2|甲|http://jx.a.example/?url="_s} << QStringList{abc[0]} << 0;
+                                       << QStringList{u"2|甲|http://jx.a.example/?url="_s} << QStringList{abc[0]} << 0
+                                       << u"3"_s;
+    // The default link (stored 1: 乙) stays the default when a link before it goes.
+    QTest::newRow("default link follows")
+        << QStringList{abc[0], abc[1], abc[2], u"丁=http://jx.d.example/?url="_s} << QList<int>{0}
+        << QStringList{u"2|乙|http://jx.b.example/?url="_s, u"3|丙|http://jx.c.example/?url="_s,
+                       u"4|丁|http://jx.d.example/?url="_s}
+        << QStringList{abc[1], abc[2], u"丁=http://jx.d.example/?url="_s} << 2 << u"2"_s;
 }
 
 void LinkRemovalTest::removeTicked_deletesExactlyTheTickedKeys() {
@@ -126,6 +142,7 @@ void LinkRemovalTest::removeTicked_deletesExactlyTheTickedKeys() {
     QFETCH(QStringList, rows_after);
     QFETCH(QStringList, links_after);
     QFETCH(int, selected);
+    QFETCH(QString, stored_after);
 
     DataDir dir;
     QVERIFY(dir.write_data_file(file_with_links(links)));
@@ -141,9 +158,15 @@ void LinkRemovalTest::removeTicked_deletesExactlyTheTickedKeys() {
     ModalAnswerer answerer;
     removal_button(windows.manager, false).click();
 
-    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{remove_ticked_warning});
+    QCOMPARE(lorvane::test::logged_boxes(recorder),
+             QStringList{ticked.isEmpty() ? nothing_ticked_box : remove_ticked_warning(ticked.size())});
     QCOMPARE(answerer.shown_boxes(), 0);
-    QCOMPARE(bytes(dir.read_data_file()), bytes(file_with_links(links_after)));
+    QStringList sections_after = other_sections;
+    sections_after.last() = u"默认选中项="_s + stored_after;
+    QCOMPARE(bytes(dir.read_data_file()), bytes(file_of(QStringList{link_header} + links_after + sections_after)));
+    if (ticked.isEmpty()) {
+        return;
+    }
     QCOMPARE(rows_of(windows.manager.list_model()), rows_after);
     // The selector was refilled from the file and set to the stored index, clamped.
     QStringList names;
@@ -170,7 +193,7 @@ void LinkRemovalTest::removeAll_deletesLinkSectionOnly() {
     removal_button(windows.manager, true).click();
 
     QComboBox& selector = link_selector(windows.main);
-    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{remove_all_warning});
+    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{remove_all_warning(3)});
     QCOMPARE(bytes(dir.read_data_file()), bytes(file_of(other_sections)));
     QCOMPARE(windows.manager.list_model().row_count(), 0);
     QCOMPARE(selector.count(), 0);
@@ -208,7 +231,7 @@ void LinkRemovalTest::cancelWarning_changesNothing() {
     ModalAnswerer answerer;
     removal_button(windows.manager, all).click();
 
-    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{all ? remove_all_warning : remove_ticked_warning});
+    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList{all ? remove_all_warning(3) : remove_ticked_warning(1)});
     QCOMPARE(bytes(dir.read_data_file()), bytes(before));
     QCOMPARE(windows.manager.list_model().row_count(), 3);
     QCOMPARE(windows.manager.list_model().ticked_rows(), std::vector<int>{0});
@@ -240,7 +263,7 @@ void LinkRemovalTest::removeFromReadOnlyFile_reportsAndKeepsRows() {
     removal_button(windows.manager, all).click();
 
     QCOMPARE(lorvane::test::logged_boxes(recorder),
-             (QStringList{all ? remove_all_warning : remove_ticked_warning, save_failed_box}));
+             (QStringList{all ? remove_all_warning(3) : remove_ticked_warning(2), save_failed_box}));
     QCOMPARE(answerer.shown_boxes(), 1);
     QCOMPARE(bytes(dir.read_data_file()), bytes(before));
     QCOMPARE(windows.manager.list_model().row_count(), 3);
@@ -265,6 +288,20 @@ void LinkRemovalTest::reopenAfterRemovingEveryLink_listsNothing() {
     QCOMPARE(bytes(dir.read_data_file()), bytes(file_with_links({})));
     LinkManagerWindow reopened(dir.services(), main);
     QCOMPARE(reopened.list_model().row_count(), 0);
+}
+
+// Nothing to clear: no dangerous question about it, and the file stays as it was.
+void LinkRemovalTest::removeAll_ofAnEmptyList_asksNothing() {
+    DataDir dir;
+    const lorvane::Text before = file_of(other_sections);
+    QVERIFY(dir.write_data_file(before));
+    Windows windows(dir);
+    MessageBox::Recorder recorder;
+    ModalAnswerer answerer;
+    removal_button(windows.manager, true).click();
+    QCOMPARE(lorvane::test::logged_boxes(recorder), QStringList());
+    QCOMPARE(answerer.shown_boxes(), 0);
+    QCOMPARE(bytes(dir.read_data_file()), bytes(before));
 }
 
 QTEST_MAIN(LinkRemovalTest)
