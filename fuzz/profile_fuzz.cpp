@@ -3,10 +3,11 @@
 // Two kinds of run, chosen by the first byte:
 // - Any bytes as the starting document, read as the file reader reads them: bytes that begin with a
 //   byte order mark are converted to GBK, and the conversion is called exact exactly when the text
-//   saved again in the mark's encoding gives back every byte. After every change: the lines it did not change keep their
-//   bytes, the lines it wrote are whole entry or header lines ended by CR LF (none blank), a value
-//   written reads back as written, a removal took away whole lines of the right key or section, and
-//   lookups read what the reading rules find in the changed bytes, so no stale index survives.
+//   saved again in the mark's encoding gives back every byte. After every change: the lines it did
+//   not change keep their bytes, the lines it wrote are whole entry or header lines ended by CR LF
+//   (none blank), a value written reads back as written, a removal took away whole lines of the
+//   right key or section, and lookups read what the reading rules find in the changed bytes, so no
+//   stale index survives.
 // - The program's own layout: an empty start, then only the facility's changes. The bytes must then
 //   be exactly those of a plain model of sections and entries, every entry must read back and the
 //   key listing of each section must give the model's keys.
@@ -507,9 +508,9 @@ std::string as_read(const std::string& bytes) {
     const FileEncoding encoding = profile::encoding_of(bytes);
     const auto starts = [&bytes](std::string_view mark) { return bytes.compare(0, mark.size(), mark) == 0; };
     FUZZ_CHECK(encoding == (starts("\xEF\xBB\xBF") ? FileEncoding::utf8
-                            : starts("\xFF\xFE")    ? FileEncoding::utf16_le
-                            : starts("\xFE\xFF")    ? FileEncoding::utf16_be
-                                                     : FileEncoding::gbk));
+                            : starts("\xFF\xFE")   ? FileEncoding::utf16_le
+                            : starts("\xFE\xFF")   ? FileEncoding::utf16_be
+                                                   : FileEncoding::gbk));
     if (encoding == FileEncoding::gbk) {
         return bytes;
     }

@@ -52,8 +52,8 @@ GbkText text_as_gbk(std::string_view bytes, FileEncoding encoding) {
     if (encoding == FileEncoding::utf8) {
         well_formed = is_utf8(bytes);
     } else {
-        Utf16Decoded decoded = utf16_to_utf8(
-            bytes, encoding == FileEncoding::utf16_le ? ByteOrder::little_endian : ByteOrder::big_endian);
+        Utf16Decoded decoded =
+            utf16_to_utf8(bytes, encoding == FileEncoding::utf16_le ? ByteOrder::little_endian : ByteOrder::big_endian);
         from_utf16 = std::move(decoded.utf8);
         utf8 = from_utf16;
         well_formed = decoded.well_formed;

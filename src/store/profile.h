@@ -15,7 +15,8 @@
 //
 // Writing: a new key goes at the end of its section, a new section at the end of the file; deleting
 // the last key of a section keeps its header line. No blank line is ever written, and every byte of
-// every line that an operation does not change stays as it was. A change replaces the file
+// every line that an operation does not change stays as it was (a file read from another encoding
+// keeps its text and is written as GBK, or not at all). A change replaces the file
 // atomically (temporary file, flush, rename) under an advisory lock shared by every copy of the
 // program, and reports whether it reached the disk. The temporary file of a copy killed before its
 // rename is never read, and the next change removes it. A file without its owner-write bit is read-only,

@@ -96,7 +96,8 @@ std::vector<HostileFile> build() {
     // Saved by Notepad as "UTF-8" and as "Unicode", each with a character GBK lacks: read as the text
     // it holds, that character as "?", and never written, which would lose the character.
     const std::string lacking_in_history = gbk_to_utf8(links_header()) + "A=https://a.example/\r\nB=https://b/\r\n" +
-                                           gbk_to_utf8(history_header()) + "2020年6月17日9时=猫😀|https://v.example/1\r\n";
+                                           gbk_to_utf8(history_header()) +
+                                           "2020年6月17日9时=猫😀|https://v.example/1\r\n";
     files.push_back({"utf8_with_a_character_gbk_lacks",
                      Kind::bytes,
                      test::saved_utf8_as(lacking_in_history, test::SavedAs::utf8),

@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupRow{"[t]\r\nk=1\r\n  [s]\r\nk=2\r\n", "s", "k", "2"},
         LookupRow{"[s]\r\n  [t]=v\r\nk=1\r\n", "s", "k", std::nullopt},
         LookupRow{"[s]\r\n  [t]=v\r\nk=1\r\n", "t", "k", "1"},
-        LookupRow{"[s]\r\n[t\r\nk=v\r\n", "s", "k", std::nullopt},
-        LookupRow{"k=v\r\n[s]\r\n", "s", "k", std::nullopt}, LookupRow{"[s]\r\n\x81[k=v\r\n", "s", "\x81[k", "v"},
+        LookupRow{"[s]\r\n[t\r\nk=v\r\n", "s", "k", std::nullopt}, LookupRow{"k=v\r\n[s]\r\n", "s", "k", std::nullopt},
+        LookupRow{"[s]\r\n\x81[k=v\r\n", "s", "\x81[k", "v"},
         // "=" is found by character stepping; lines without one are ignored.
         LookupRow{"[s]\r\n\x81==v\r\n", "s", "\x81=", "v"}, LookupRow{"[s]\r\nnoise\r\nk=v\r\n", "s", "k", "v"},
         LookupRow{"[s]\r\nk=a=b\r\n", "s", "k", "a=b"}, LookupRow{"[s]\r\n=v\r\n", "s", "", std::nullopt},

@@ -108,20 +108,19 @@ TEST_P(OddMarkedFile, readsAsConverted_andIsWrittenOnlyWhenNothingIsLost) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, OddMarkedFile,
-    testing::Values(
-        // Saved as GBK by the program of old, with a UTF-8 mark another tool put in front.
-        OddRow{"utf8MarkBeforeGbk", "\xEF\xBB\xBF[s]\r\nk=\xD6\xD0\r\n", "??"},
-        OddRow{"utf16UnpairedSurrogate", "\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x00\xD8v\0"s, "?v"},
-        OddRow{"utf16LowSurrogateFirst", "\xFE\xFF\0[\0s\0]\0\r\0\n\0k\0=\xDC\x00\xD8\x00"s, "??"},
-        OddRow{"utf16OddLastByte", "\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0v\0w"s, "v?"},
-        // The euro sign is 80 in code page 936, and comes back as itself.
-        OddRow{"utf8Euro", "\xEF\xBB\xBF[s]\r\nk=\xE2\x82\xAC\r\n", "\x80", true},
-        OddRow{"utf8LineFeedsOnly", "\xEF\xBB\xBF[s]\nk=v\nj=2\n", "v", true},
-        OddRow{"utf16ZeroByteInAValue", "\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0v\0\0\0w\0"s, "v", true},
-        OddRow{"markAlone", "\xEF\xBB\xBF", "", true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, OddMarkedFile,
+                         testing::Values(
+                             // Saved as GBK by the program of old, with a UTF-8 mark another tool put in front.
+                             OddRow{"utf8MarkBeforeGbk", "\xEF\xBB\xBF[s]\r\nk=\xD6\xD0\r\n", "??"},
+                             OddRow{"utf16UnpairedSurrogate", "\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x00\xD8v\0"s, "?v"},
+                             OddRow{"utf16LowSurrogateFirst", "\xFE\xFF\0[\0s\0]\0\r\0\n\0k\0=\xDC\x00\xD8\x00"s, "??"},
+                             OddRow{"utf16OddLastByte", "\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0v\0w"s, "v?"},
+                             // The euro sign is 80 in code page 936, and comes back as itself.
+                             OddRow{"utf8Euro", "\xEF\xBB\xBF[s]\r\nk=\xE2\x82\xAC\r\n", "\x80", true},
+                             OddRow{"utf8LineFeedsOnly", "\xEF\xBB\xBF[s]\nk=v\nj=2\n", "v", true},
+                             OddRow{"utf16ZeroByteInAValue", "\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0v\0\0\0w\0"s, "v", true},
+                             OddRow{"markAlone", "\xEF\xBB\xBF", "", true}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(EncodingOf, namesTheEncodingOfTheMarkAndGbkWithoutOne) {
     using profile::encoding_of;

@@ -181,19 +181,19 @@ TEST_P(Utf16ToUtf8, decodesEitherByteOrder_andMarksWhatIsNoUtf16) {
 using namespace std::string_literals;
 const std::string fffd(replacement);
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, Utf16ToUtf8,
-    testing::Values(Utf16Row{"empty", "", ""}, Utf16Row{"ascii", "a\0=\0\r\0\n\0"s, "a=\r\n"},
-                    Utf16Row{"zero", "\0\0"s, "\0"s}, Utf16Row{"chinese", "\x2D\x4E\x87\x65", "中文"},
-                    Utf16Row{"lastOfTheBasicPlane", "\xFF\xFF", "\xEF\xBF\xBF"},
-                    Utf16Row{"surrogatePair", "\x3D\xD8\x00\xDE"s, "😀"},
-                    Utf16Row{"highestPair", "\xFF\xDB\xFF\xDF", "\xF4\x8F\xBF\xBF"},
-                    Utf16Row{"highSurrogateAlone", "\x3D\xD8x\0"s, fffd + "x", false},
-                    Utf16Row{"highSurrogateLast", "x\0\x3D\xD8"s, "x" + fffd, false},
-                    Utf16Row{"twoHighSurrogates", "\x3D\xD8\x3D\xD8\x00\xDE"s, fffd + "😀", false},
-                    Utf16Row{"lowSurrogateFirst", "\x00\xDE\x3D\xD8"s, fffd + fffd, false},
-                    Utf16Row{"oddLastByte", "a\0b"s, "a" + fffd, false}),
-    [](const testing::TestParamInfo<Utf16Row>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, Utf16ToUtf8,
+                         testing::Values(Utf16Row{"empty", "", ""}, Utf16Row{"ascii", "a\0=\0\r\0\n\0"s, "a=\r\n"},
+                                         Utf16Row{"zero", "\0\0"s, "\0"s},
+                                         Utf16Row{"chinese", "\x2D\x4E\x87\x65", "中文"},
+                                         Utf16Row{"lastOfTheBasicPlane", "\xFF\xFF", "\xEF\xBF\xBF"},
+                                         Utf16Row{"surrogatePair", "\x3D\xD8\x00\xDE"s, "😀"},
+                                         Utf16Row{"highestPair", "\xFF\xDB\xFF\xDF", "\xF4\x8F\xBF\xBF"},
+                                         Utf16Row{"highSurrogateAlone", "\x3D\xD8x\0"s, fffd + "x", false},
+                                         Utf16Row{"highSurrogateLast", "x\0\x3D\xD8"s, "x" + fffd, false},
+                                         Utf16Row{"twoHighSurrogates", "\x3D\xD8\x3D\xD8\x00\xDE"s, fffd + "😀", false},
+                                         Utf16Row{"lowSurrogateFirst", "\x00\xDE\x3D\xD8"s, fffd + fffd, false},
+                                         Utf16Row{"oddLastByte", "a\0b"s, "a" + fffd, false}),
+                         [](const testing::TestParamInfo<Utf16Row>& info) { return info.param.name; });
 
 // Against glibc's own decoder, over short runs of units near the surrogate ranges.
 TEST(Utf16ToUtf8, agreesWithGlibcOnWellFormedText) {

@@ -158,16 +158,14 @@ TEST_P(SplitBy, keepsEmptyPiecesButNoEmptyLastOne) {
     EXPECT_EQ(hex(split_by(r.text, r.delimiter)), hex(r.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SplitBy,
-                         testing::Values(SplitRow{"a,b", ",", {"a", "b"}}, SplitRow{",a", ",", {"", "a"}},
-                                         SplitRow{"a,,b", ",", {"a", "", "b"}}, SplitRow{"a,", ",", {"a"}},
-                                         SplitRow{"a,,", ",", {"a", ""}}, SplitRow{",", ",", {""}},
-                                         SplitRow{"", ",", {}}, SplitRow{"abc", "", {"abc"}},
-                                         SplitRow{"abc", ",", {"abc"}},
-                                         SplitRow{"x\r\n\r\ny\r\n", "\r\n", {"x", "", "y"}},
-                                         SplitRow{"v\x81\r\nj=2", "\r\n", {"v\x81", "j=2"}},
-                                         SplitRow{"a==b", "==", {"a", "b"}},
-                                         SplitRow{cat({trail_bracket, "[b"}), "[", {cat({trail_bracket}), "b"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitBy,
+    testing::Values(SplitRow{"a,b", ",", {"a", "b"}}, SplitRow{",a", ",", {"", "a"}},
+                    SplitRow{"a,,b", ",", {"a", "", "b"}}, SplitRow{"a,", ",", {"a"}}, SplitRow{"a,,", ",", {"a", ""}},
+                    SplitRow{",", ",", {""}}, SplitRow{"", ",", {}}, SplitRow{"abc", "", {"abc"}},
+                    SplitRow{"abc", ",", {"abc"}}, SplitRow{"x\r\n\r\ny\r\n", "\r\n", {"x", "", "y"}},
+                    SplitRow{"v\x81\r\nj=2", "\r\n", {"v\x81", "j=2"}}, SplitRow{"a==b", "==", {"a", "b"}},
+                    SplitRow{cat({trail_bracket, "[b"}), "[", {cat({trail_bracket}), "b"}}));
 
 struct IntegerRow {
     std::string text;

@@ -156,7 +156,8 @@ void HistoryRecordsTest::prepare_markedFile_showsTheRowsOfItsGbkTwin_data() {
 // Saved by Notepad as "UTF-8" or "Unicode": the same rows as the same text saved as GBK.
 void HistoryRecordsTest::prepare_markedFile_showsTheRowsOfItsGbkTwin() {
     QFETCH(int, savedAs);
-    const Text twin = data_file(records_with_odd_line + QStringList{u"2020年6月18日1时=纜车 | 站点|http://v.example/e"_s});
+    const Text twin =
+        data_file(records_with_odd_line + QStringList{u"2020年6月18日1时=纜车 | 站点|http://v.example/e"_s});
     const auto rows_of = [](const std::string& file) {
         const DataDir dir;
         QList<QStringList> rows;
