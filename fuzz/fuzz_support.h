@@ -91,10 +91,17 @@ inline bool lead(char c) {
     return static_cast<unsigned char>(c) >= 0x80;
 }
 
+// The bytes the character at offset `i` takes: a lead byte takes the byte after it, unless that is
+// the CR of a CR LF, as a line end is never part of a character. A lead byte standing last takes 2,
+// one more than there is.
+inline std::size_t step(std::string_view s, std::size_t i) {
+    return lead(s[i]) && s.substr(i + 1, 2) != "\r\n" ? 2 : 1;
+}
+
 // Byte offsets at which a character begins; a lead byte standing last begins one too.
 inline std::vector<bool> char_starts(std::string_view s) {
     std::vector<bool> starts(s.size(), false);
-    for (std::size_t i = 0; i < s.size(); i += lead(s[i]) ? 2 : 1) {
+    for (std::size_t i = 0; i < s.size(); i += step(s, i)) {
         starts[i] = true;
     }
     return starts;
@@ -103,7 +110,7 @@ inline std::vector<bool> char_starts(std::string_view s) {
 inline bool last_cut(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
-        i += lead(s[i]) ? 2 : 1;
+        i += step(s, i);
     }
     return i > s.size();
 }
@@ -111,6 +118,18 @@ inline bool last_cut(std::string_view s) {
 inline bool blank(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b >= 1 && b <= 32;
+}
+
+inline std::string_view trim_left(std::string_view s) {
+    while (!s.empty() && blank(s.front())) {
+        s.remove_prefix(1);
+    }
+    return s;
+}
+
+// A header line: "[" after any blanks (bytes 1 to 32), as Windows takes an indented header too.
+inline bool header_line(std::string_view line) {
+    return trim_left(line).starts_with('[');
 }
 
 inline std::string_view trim_view(std::string_view s) {
@@ -134,7 +153,7 @@ inline std::size_t find(std::string_view s, std::string_view part, std::size_t f
     if (part.empty()) {
         return std::string_view::npos;
     }
-    for (std::size_t i = from; i < s.size(); i += lead(s[i]) ? 2 : 1) {
+    for (std::size_t i = from; i < s.size(); i += step(s, i)) {
         if (s.substr(i, part.size()) == part) {
             return i;
         }
@@ -159,14 +178,14 @@ inline bool matches(std::string_view text, std::size_t at, std::string_view part
         if (ignore_case && !second ? lower(a) != lower(b) : a != b) {
             return false;
         }
-        second = !second && lead(b);
+        second = !second && lead(b) && part.substr(j + 1, 2) != "\r\n";
     }
     return true;
 }
 
 // First offset at or after `from` where a character begins and `part` matches; npos when none.
 inline std::size_t find_case(std::string_view s, std::string_view part, std::size_t from, bool ignore_case) {
-    for (std::size_t i = from; i < s.size(); i += lead(s[i]) ? 2 : 1) {
+    for (std::size_t i = from; i < s.size(); i += step(s, i)) {
         if (matches(s, i, part, ignore_case)) {
             return i;
         }
@@ -177,7 +196,7 @@ inline std::size_t find_case(std::string_view s, std::string_view part, std::siz
 // ASCII letters at character starts in lower case; second bytes as they are.
 inline std::string fold(std::string_view s) {
     std::string out(s);
-    for (std::size_t i = 0; i < out.size(); i += lead(out[i]) ? 2 : 1) {
+    for (std::size_t i = 0; i < out.size(); i += step(out, i)) {
         if (out[i] >= 'A' && out[i] <= 'Z') {
             out[i] = static_cast<char>(out[i] - 'A' + 'a');
         }
@@ -191,7 +210,7 @@ struct Line {
     std::string whole() const { return ended ? text + "\r\n" : text; }
 };
 
-// Lines ended by a CR LF that begins a character; a final CR LF starts no empty line.
+// Lines ended by a CR LF, which always begins a character; a final CR LF starts no empty line.
 inline std::vector<Line> lines(std::string_view s) {
     std::vector<Line> out;
     std::size_t begin = 0;

@@ -1,10 +1,13 @@
 // The profile facility under a random document and a random run of writes and deletes.
 //
 // Two kinds of run, chosen by the first byte:
-// - Any bytes as the starting document. After every change: the lines it did not change keep their
-//   bytes, the lines it wrote are whole entry or header lines ended by CR LF (none blank), a value
-//   written reads back as written, a removal took away whole lines of the right key or section, and
-//   lookups read what the reading rules find in the changed bytes, so no stale index survives.
+// - Any bytes as the starting document, read as the file reader reads them: bytes that begin with a
+//   byte order mark are converted to GBK, and the conversion is called exact exactly when the text
+//   saved again in the mark's encoding gives back every byte. After every change: the lines it did
+//   not change keep their bytes, the lines it wrote are whole entry or header lines ended by CR LF
+//   (none blank), a value written reads back as written, a removal took away whole lines of the
+//   right key or section, and lookups read what the reading rules find in the changed bytes, so no
+//   stale index survives.
 // - The program's own layout: an empty start, then only the facility's changes. The bytes must then
 //   be exactly those of a plain model of sections and entries, every entry must read back and the
 //   key listing of each section must give the model's keys.
@@ -18,8 +21,10 @@
 #include "fuzz_support.h"
 
 #include "store/data_file.h"
+#include "store/file_encoding.h"
 #include "store/profile.h"
 #include "store/section_keys.h"
+#include "text/marked_file.h"
 
 #include <algorithm>
 #include <limits>
@@ -94,19 +99,20 @@ bool valid_section(std::string_view section) {
 // The key of an entry line, trimmed and folded; nothing for a header or a line without "=".
 std::optional<std::string> folded_key_of(const std::string& line) {
     const std::size_t equals = ref::find(line, "=");
-    if ((!line.empty() && line[0] == '[') || equals == std::string::npos) {
+    if (ref::header_line(line) || equals == std::string::npos) {
         return std::nullopt;
     }
     return ref::fold(ref::trim(line.substr(0, equals)));
 }
 
-// The name of a header line, folded: after "[" up to the first "]" that begins a character.
+// The name of a header line, folded: after its "[" up to the first "]" that begins a character.
 std::optional<std::string> folded_section_of(const std::string& line) {
-    if (line.empty() || line[0] != '[') {
+    if (!ref::header_line(line)) {
         return std::nullopt;
     }
-    const std::size_t close = ref::find(line, "]", 1);
-    return ref::fold(close == std::string::npos ? line.substr(1) : line.substr(1, close - 1));
+    const std::string_view header = ref::trim_left(line);
+    const std::size_t close = ref::find(header, "]", 1);
+    return ref::fold(close == std::string::npos ? header.substr(1) : header.substr(1, close - 1));
 }
 
 // Takes `part` from the front of `bytes` if they start with it.
@@ -496,8 +502,28 @@ Change change(Input& in, Document& doc, Expected& expected, Model& model, bool o
     return c;
 }
 
+// The starting bytes as the file reader gives them to the document.
+std::string as_read(const std::string& bytes) {
+    using profile::FileEncoding;
+    const FileEncoding encoding = profile::encoding_of(bytes);
+    const auto starts = [&bytes](std::string_view mark) { return bytes.compare(0, mark.size(), mark) == 0; };
+    FUZZ_CHECK(encoding == (starts("\xEF\xBB\xBF") ? FileEncoding::utf8
+                            : starts("\xFF\xFE")   ? FileEncoding::utf16_le
+                            : starts("\xFE\xFF")   ? FileEncoding::utf16_be
+                                                   : FileEncoding::gbk));
+    if (encoding == FileEncoding::gbk) {
+        return bytes;
+    }
+    const profile::GbkText text = profile::text_as_gbk(bytes, encoding);
+    const test::SavedAs saved = encoding == FileEncoding::utf8       ? test::SavedAs::utf8
+                                : encoding == FileEncoding::utf16_le ? test::SavedAs::utf16_le
+                                                                     : test::SavedAs::utf16_be;
+    FUZZ_CHECK(text.exact == (test::saved_as(text.text, saved) == bytes));
+    return text.text;
+}
+
 void run(Input& in, bool own_layout) {
-    Document doc(own_layout ? std::string() : in.text(max_document));
+    Document doc(own_layout ? std::string() : as_read(in.text(max_document)));
     trace("start", "", "", doc);
     Model model;
     Expected expected(doc.bytes());

@@ -1,10 +1,11 @@
 // The key listing over any text: list_section_keys_in against a plain version of its rules, and
 // the cut of the raw text at the first zero or Ctrl+Z that begins a character.
 //
-// The rules: lines end only at a CR LF that begins a character; the section is the first line that
-// begins with the header; its body runs to the next line that begins with "["; the rest of the
-// header line is no key; a key is the bytes of its line before the first "=" that begins a
-// character, the whole line giving an empty key when there is none.
+// The rules: lines end only at a CR LF, which no lead byte takes as its second byte; the section is
+// the first line that begins with the header, blanks (bytes 1 to 32) before it aside; its body runs
+// to the next line that begins with "[", blanks aside; the rest of the header line is no key; a key
+// is the bytes of its line before the first "=" that begins a character, the whole line giving an
+// empty key when there is none.
 
 #include "fuzz_support.h"
 
@@ -35,10 +36,10 @@ TextList listing_ref(std::string_view text, const std::string& header) {
     }
     const std::vector<ref::Line> lines = ref::lines(text);
     std::size_t i = 0;
-    while (i < lines.size() && lines[i].text.compare(0, header.size(), header) != 0) {
+    while (i < lines.size() && !ref::trim_left(lines[i].text).starts_with(header)) {
         ++i;
     }
-    for (++i; i < lines.size() && (lines[i].text.empty() || lines[i].text[0] != '['); ++i) {
+    for (++i; i < lines.size() && !ref::header_line(lines[i].text); ++i) {
         const std::size_t equals = ref::find(lines[i].text, "=");
         keys.push_back(equals == std::string::npos ? std::string() : lines[i].text.substr(0, equals));
     }

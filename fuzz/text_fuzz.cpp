@@ -54,7 +54,7 @@ Text replace_ref(std::string_view text, std::string_view old_part, std::string_v
             out.append(new_part);
             i += old_part.size();
         } else {
-            const std::size_t step = ref::lead(text[i]) && i + 1 < text.size() ? 2 : 1;
+            const std::size_t step = ref::step(text, i);
             out.append(text.substr(i, step));
             i += step;
         }
@@ -78,7 +78,7 @@ TextList split_ref(std::string_view text, std::string_view delimiter) {
             piece.clear();
             i += delimiter.size();
         } else {
-            const std::size_t step = ref::lead(text[i]) && i + 1 < text.size() ? 2 : 1;
+            const std::size_t step = ref::step(text, i);
             piece.append(text.substr(i, step));
             i += step;
         }

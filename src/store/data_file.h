@@ -68,7 +68,8 @@ public:
     // Creates the Data folder when it is missing; true when it exists afterwards.
     bool make_folder() const;
 
-    // The whole file as raw bytes, cut as data_text_of cuts them. The file is opened for reading
+    // The whole file as profile::read_file gives it (a marked file's text converted to GBK, any other
+    // file's bytes as they are), cut as data_text_of cuts them. The file is opened for reading
     // only; a missing or unreadable one reads empty.
     Text read_text() const;
 

@@ -86,19 +86,16 @@ std::uint32_t folded_hash(std::string_view name) {
     return hash;
 }
 
-bool is_header(std::string_view line) {
-    return !line.empty() && line[0] == '[';
-}
-
-// The name of a header line: after "[", up to the first "]" or the end of the line.
+// The name of a header line: after its "[", up to the first "]" or the end of the line.
 std::string_view header_name(std::string_view line) {
+    line = trim_leading_blanks(line);
     const Position close = position_of(line, "]", 2);
     return close == -1 ? line.substr(1) : line.substr(1, static_cast<std::size_t>(close - 2));
 }
 
 // Byte offset of an entry line's "=", or npos for a line that is no entry.
 std::size_t equals_of(std::string_view line) {
-    return is_header(line) ? std::string_view::npos : find_character(line, '=');
+    return is_header_line(line) ? std::string_view::npos : find_character(line, '=');
 }
 
 std::string_view entry_key(std::string_view line, std::size_t equals) {
@@ -177,8 +174,9 @@ Text header_line_of(std::string_view name) {
     return line;
 }
 
-// What a value is written as: without CR, LF, zero bytes and Ctrl+Z, and without a last lead byte
-// that would pair with the CR of the line end and so keep the line from ending.
+// What a value is written as: without CR, LF, zero bytes and Ctrl+Z, and without a last lead byte:
+// no cut character is written, which Windows would read as "?" and earlier versions of the program
+// would pair with the CR of the line end, running the line on into the next.
 void append_writable_value(Text& out, std::string_view value) {
     const std::size_t start = out.size();
     if (!has_unwritable_byte(value)) {
@@ -203,6 +201,12 @@ Text writable_value(std::string_view value) {
 }
 
 } // namespace
+
+bool is_header_line(std::string_view line) {
+    // Windows takes a line indented by blanks for a header as well; its bytes stay as they are.
+    const std::string_view rest = trim_leading_blanks(line);
+    return !rest.empty() && rest[0] == '[';
+}
 
 bool same_name(std::string_view a, std::string_view b) {
     return same_folded(trim_blanks(a), trim_blanks(b));
@@ -243,7 +247,7 @@ void Document::find_lines(std::size_t count) const {
     }
     while (lines_.size() < count && lines_end_ < bytes_.size()) {
         const LineSpan line = line_from(bytes_, lines_end_);
-        if (bytes_[lines_end_] == '[') {
+        if (is_header_line(std::string_view(bytes_).substr(line.begin, line.length))) {
             header_lines_.push_back(lines_.size());
         }
         lines_.push_back(line);
@@ -469,7 +473,7 @@ void Document::splice(std::size_t offset, std::size_t erase, std::string_view in
 }
 
 void Document::end_last_line() {
-    // A lead byte standing last would take the CR of the line end as its second byte, so it goes.
+    // A lead byte standing last goes, as it goes from a value written: no cut character is written.
     const std::size_t last = lines().size() - 1;
     const std::size_t cut = last_character_cut(line_text(last)) ? 1 : 0;
     splice(line_stop(last) - cut, cut, line_break);

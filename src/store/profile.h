@@ -2,17 +2,21 @@
 
 // Our own profile (INI) file facility, standing in for the Windows profile functions.
 //
-// Layout it reads and keeps: GBK bytes, lines ended by CR LF (a lone CR or LF is part of a line),
-// a section starts at a line whose first byte is "[", its name runs to the first "]" (or the end of
-// the line) and is compared as it stands there, untrimmed, just as the key listing finds its header
-// only as "[" + name + "]" at the start of a line; an entry is a line holding "=", its key the bytes before the first
-// "=". Section and key names match without regard to ASCII case, as the Windows profile functions do; the second byte
-// of a two-byte character is never case-folded. Keys and values are read trimmed of bytes 1 to 32 at both ends; quotes
-// are kept. The first section of a name and the first key of a name in it count.
+// Layout it reads and keeps: GBK bytes, lines ended by CR LF (a lone CR or LF is part of a line, and
+// a CR LF ends its line also right after a lead byte), a section starts at a line whose first byte
+// other than bytes 1 to 32 is "[" (an indented header is a header, as it is to Windows), its name runs
+// from there to the first "]" (or the end of the line) and is compared as it stands there, untrimmed,
+// just as the key listing finds its header only as "[" + name + "]" at the start of a line, blanks
+// aside; an entry is a line holding "=", its key the bytes before the first "=". Section and key names
+// match without regard to ASCII case, as the Windows profile functions do; the second byte of a
+// two-byte character is never case-folded. Keys and values are read trimmed of bytes 1 to 32 at both
+// ends; quotes are kept. The first section of a name and the first key of a name in it count. A file
+// that begins with a UTF-8 or UTF-16 byte order mark is read in that encoding (see file_encoding.h).
 //
 // Writing: a new key goes at the end of its section, a new section at the end of the file; deleting
 // the last key of a section keeps its header line. No blank line is ever written, and every byte of
-// every line that an operation does not change stays as it was. A change replaces the file
+// every line that an operation does not change stays as it was (a file read from another encoding
+// keeps its text and is written as GBK, or not at all). A change replaces the file
 // atomically (temporary file, flush, rename) under an advisory lock shared by every copy of the
 // program, and reports whether it reached the disk. The temporary file of a copy killed before its
 // rename is never read, and the next change removes it. A file without its owner-write bit is read-only,
@@ -29,6 +33,9 @@
 #include <vector>
 
 namespace lorvane::profile {
+
+// True for a section's header line (without its CR LF): its first byte other than bytes 1 to 32 is "[".
+bool is_header_line(std::string_view line);
 
 // True when the two names are the same name to the file: trimmed of bytes 1 to 32 and compared without
 // regard to ASCII case, as keys and sections are found.
@@ -78,7 +85,7 @@ public:
     void for_each_entry(std::string_view section, const std::function<void(const EntryLine&)>& visit) const;
 
     // Sets a value; CR, LF, zero and Ctrl+Z bytes in it are dropped, and so is a lead byte left without
-    // its second byte at the end, which would swallow the line's CR. The line written ends with CR LF.
+    // its second byte at the end, as no cut character is written. The line written ends with CR LF.
     // False when the key or section is refused.
     bool set_value(std::string_view section, std::string_view key, std::string_view value);
     // Whether lookups in the section go through a key index now: one is built at the second lookup
@@ -106,7 +113,7 @@ public:
     // line breaks: entries, and blank or odd lines too. Nothing when the section is absent.
     std::optional<TextList> section_lines(std::string_view section) const;
     // Puts `lines` in place of those lines, each ended by CR LF: for a section rewritten in another
-    // order. A line's last lead byte without its second byte goes, as it would swallow the CR.
+    // order. A line's last lead byte without its second byte goes, as no cut character is written.
     // False when the section is absent.
     bool replace_section_lines(std::string_view section, const TextList& lines);
 
@@ -160,16 +167,19 @@ private:
     mutable std::vector<SectionLookup> section_lookups_;
 };
 
-// Reads the whole file; nothing when it cannot be read. An absent file reads as nothing too.
+// Reads the whole file as GBK (converted from the encoding its byte order mark names, if it has one);
+// nothing when it cannot be read. An absent file reads as nothing too.
 std::optional<Text> read_file(const Text& path);
 
 // Reads `path`, lets `change` edit the document, and writes it back if `change` returns true: all
 // under the lock, the write atomic. True when the new content reached the disk, or when `change`
-// returned false (nothing needed writing). A missing file starts as an empty document.
+// returned false (nothing needed writing). A missing file starts as an empty document. A file read
+// from another encoding is written as GBK, and not at all when its text GBK cannot hold whole.
 bool update(const Text& path, const std::function<bool(Document&)>& change);
 
 // One-entry operations over a file. The write operations return false when the file was not changed
-// as asked: a refused key, a lock or write failure, or a read-only file.
+// as asked: a refused key, a lock or write failure, a read-only file, or one in another encoding
+// that GBK cannot hold.
 Text read_value(const Text& path, std::string_view section, std::string_view key);
 bool write_value(const Text& path, std::string_view section, std::string_view key, std::string_view value);
 bool delete_key(const Text& path, std::string_view section, std::string_view key);

@@ -3,6 +3,8 @@
 
 #include "store/profile.h"
 
+#include "store/file_encoding.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -73,8 +75,11 @@ enum class ReadStatus { ok, absent, failed };
 
 struct FileState {
     ReadStatus status = ReadStatus::failed;
-    Text bytes;
+    Text bytes; // as GBK
     struct stat info {};
+    // False for a file read from another encoding whose text GBK cannot hold whole: writing it as
+    // GBK would lose characters, so it is not written.
+    bool writable_as_gbk = true;
 };
 
 void read_into(int fd, FileState& state);
@@ -117,6 +122,12 @@ FileState read_whole(const Text& path) {
     try {
         read_into(fd.get(), state);
         if (state.status == ReadStatus::ok) {
+            // A file without a mark, as every file the program writes, is used as it was read.
+            if (const FileEncoding encoding = encoding_of(state.bytes); encoding != FileEncoding::gbk) {
+                GbkText text = text_as_gbk(state.bytes, encoding);
+                state.bytes = std::move(text.text);
+                state.writable_as_gbk = text.exact;
+            }
             use_crlf_line_ends(state.bytes);
         }
     } catch (const std::bad_alloc&) {
@@ -415,7 +426,8 @@ bool update(const Text& path, const std::function<bool(Document&)>& change) {
     if (!change(document)) {
         return true;
     }
-    return lock.valid() && is_writable(path, state) && replace_file(path, document.bytes(), state);
+    return lock.valid() && state.writable_as_gbk && is_writable(path, state) &&
+           replace_file(path, document.bytes(), state);
 }
 
 Text read_value(const Text& path, std::string_view section, std::string_view key) {

@@ -1,26 +1,19 @@
 #include "store/section_keys.h"
 
 #include "store/data_file.h"
+#include "store/profile.h"
 
 namespace lorvane {
-
-namespace {
-
-bool is_header_line(std::string_view line) {
-    return !line.empty() && line[0] == '[';
-}
-
-} // namespace
 
 std::optional<std::size_t> section_header_offset(std::string_view text, const Text& header) {
     if (header.empty()) {
         return std::nullopt;
     }
-    // The first line that starts with the header is the section's: the line alone, without its
-    // line break and what follows.
+    // The first line that starts with the header, blanks before it aside, is the section's: the line
+    // alone, without its line break and what follows.
     for (std::size_t begin = 0; begin < text.size();) {
         const LineSpan line = line_from(text, begin);
-        if (text.substr(line.begin, line.length).starts_with(header)) {
+        if (trim_leading_blanks(text.substr(line.begin, line.length)).starts_with(header)) {
             return begin;
         }
         begin = line.stop();
@@ -34,12 +27,14 @@ std::vector<TextSpan> list_section_key_spans(std::string_view text, const Text& 
     if (!header_line) {
         return keys;
     }
-    // The rest of the header line is no key; the body runs to the next line that begins with "[",
-    // the next section's header.
-    for (std::size_t begin = line_from(text, *header_line).stop();
-         begin < text.size() && !is_header_line(text.substr(begin, 1));) {
+    // The rest of the header line is no key; the body runs to the next section's header.
+    for (std::size_t begin = line_from(text, *header_line).stop(); begin < text.size();) {
         const LineSpan line = line_from(text, begin);
-        const std::size_t equals = find_character(text.substr(line.begin, line.length), '=');
+        const std::string_view line_text = text.substr(line.begin, line.length);
+        if (profile::is_header_line(line_text)) {
+            break;
+        }
+        const std::size_t equals = find_character(line_text, '=');
         keys.push_back({line.begin, equals == std::string_view::npos ? 0 : equals}); // no "=": an empty key
         begin = line.stop();
     }

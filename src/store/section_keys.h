@@ -1,9 +1,10 @@
 #pragma once
 
 // Lists the keys of one section from the data file's raw text, in file order. Duplicates and empty
-// keys stay. The section's header counts only at the start of a line and its body ends at the next
-// line that begins with "["; the remainder of the header line is never a key; a key is the bytes
-// before its line's first "=", a line without "=" gives an empty key; only CR LF ends a line.
+// keys stay. The section's header counts only at the start of a line, bytes 1 to 32 before it aside,
+// and its body ends at the next header line (profile::is_header_line); the remainder of the header
+// line is never a key; a key is the bytes before its line's first "=", untrimmed, a line without "="
+// gives an empty key; only CR LF ends a line.
 
 #include "text/text.h"
 

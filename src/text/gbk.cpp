@@ -133,6 +133,66 @@ bool is_utf8(std::string_view bytes) {
     return true;
 }
 
+namespace {
+
+constexpr char32_t high_surrogates = 0xD800;
+constexpr char32_t low_surrogates = 0xDC00;
+constexpr char32_t surrogate_end = 0xE000;
+constexpr char32_t first_supplementary = 0x10000;
+constexpr int surrogate_bits = 10;
+
+void append_utf8(std::string& out, char32_t c) {
+    const auto byte = [&out](char32_t b) { out.push_back(static_cast<char>(b)); };
+    if (c < 0x80) {
+        byte(c);
+    } else if (c < 0x800) {
+        byte(0xC0 | (c >> 6));
+        byte(0x80 | (c & 0x3F));
+    } else if (c < first_supplementary) {
+        byte(0xE0 | (c >> 12));
+        byte(0x80 | ((c >> 6) & 0x3F));
+        byte(0x80 | (c & 0x3F));
+    } else {
+        byte(0xF0 | (c >> 18));
+        byte(0x80 | ((c >> 12) & 0x3F));
+        byte(0x80 | ((c >> 6) & 0x3F));
+        byte(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+Utf16Decoded utf16_to_utf8(std::string_view utf16, ByteOrder order) {
+    const std::size_t first = order == ByteOrder::little_endian ? 0 : 1; // the unit's low byte
+    const auto unit = [&](std::size_t i) -> char32_t {
+        return static_cast<unsigned char>(utf16[i + first]) | (static_cast<unsigned char>(utf16[i + 1 - first]) << 8);
+    };
+    Utf16Decoded out;
+    out.utf8.reserve(utf16.size() + utf16.size() / 2); // a unit gives at most 3 bytes
+    std::size_t i = 0;
+    for (; i + 2 <= utf16.size(); i += 2) {
+        const char32_t c = unit(i);
+        if (c < high_surrogates || c >= surrogate_end) {
+            append_utf8(out.utf8, c);
+            continue;
+        }
+        const char32_t low = c < low_surrogates && i + 4 <= utf16.size() ? unit(i + 2) : 0;
+        if (low >= low_surrogates && low < surrogate_end) {
+            append_utf8(out.utf8,
+                        first_supplementary + ((c - high_surrogates) << surrogate_bits) + (low - low_surrogates));
+            i += 2;
+        } else {
+            out.utf8.append(replacement_character);
+            out.well_formed = false;
+        }
+    }
+    if (i < utf16.size()) {
+        out.utf8.append(replacement_character);
+        out.well_formed = false;
+    }
+    return out;
+}
+
 Text utf8_to_gbk(std::string_view utf8) {
     thread_local Converter converter(gbk_charset, utf8_charset);
     const auto convert = [](std::string_view part) {

@@ -23,6 +23,16 @@ bool is_utf8(std::string_view bytes);
 // for ASCII, for a byte that begins no sequence and for a cut or malformed one). `s` is not empty.
 std::size_t utf8_sequence_length(std::string_view s);
 
+// UTF-16 as Notepad saves it ("Unicode" is little-endian, "Unicode big endian" the other order),
+// without its byte order mark, to UTF-8. An unpaired surrogate and a last byte left over become
+// U+FFFD each; `well_formed` tells whether there was none.
+enum class ByteOrder { little_endian, big_endian };
+struct Utf16Decoded {
+    std::string utf8;
+    bool well_formed = true;
+};
+Utf16Decoded utf16_to_utf8(std::string_view utf16, ByteOrder order);
+
 // Shorthand for constant texts written in this UTF-8 source: gbk("可选组合链接").
 inline Text gbk(std::string_view utf8) {
     return utf8_to_gbk(utf8);

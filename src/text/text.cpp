@@ -21,10 +21,11 @@ constexpr unsigned char fold_ascii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
-// Steps from byte offset `i` to the next character: a lead byte takes the byte after it along.
-// Returns a value past `n` when a lead byte stands last, which ends every stepping loop.
+// Steps from byte offset `i` to the next character: a lead byte takes the byte after it along, unless
+// that is the CR of a line end. Returns a value past `n` when a lead byte stands last, which ends every
+// stepping loop.
 constexpr std::size_t next_char(std::string_view text, std::size_t i) {
-    return is_lead_byte(static_cast<unsigned char>(text[i])) ? i + 2 : i + 1;
+    return is_lead_byte(static_cast<unsigned char>(text[i])) && !line_end_at(text, i + 1) ? i + 2 : i + 1;
 }
 
 // `part` at byte offset `at` of `text`, ASCII letters folded where `part` has a character start.
@@ -99,7 +100,7 @@ std::size_t find_from(std::string_view text, std::string_view part, std::size_t 
         while (i < candidate) {
             i = next_lead_byte(text, i, candidate);
             if (i < candidate) {
-                i += 2; // a lead byte takes the byte after it along
+                i = next_char(text, i); // a lead byte takes the byte after it along
             }
         }
         if (i == candidate) {
@@ -194,6 +195,9 @@ bool last_character_cut(std::string_view text) {
 }
 
 bool begins_character(std::string_view text, std::size_t at, std::size_t from) {
+    if (line_end_at(text, at)) {
+        return true; // a lead byte before it stands alone
+    }
     // An odd run of bytes of 0x80 and above leaves byte `at` as the second byte of its last character.
     std::size_t run = 0;
     while (at - run > from && is_lead_byte(static_cast<unsigned char>(text[at - run - 1]))) {
@@ -257,7 +261,7 @@ Text narrow_full_width(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        if (!is_lead_byte(lead) || i + 1 >= text.size()) {
+        if (!is_lead_byte(lead) || i + 1 >= text.size() || line_end_at(text, i + 1)) {
             out.push_back(text[i]);
             ++i;
             continue;

@@ -3,7 +3,8 @@
 // Text inside the program is GBK (code page 936) bytes. Lengths and positions count bytes, so a
 // Chinese character counts two. Where an operation steps by characters, a byte of 0x80 or above is
 // the lead byte of a two-byte character and is stepped over together with the byte after it; a lead
-// byte at the very end of the text ends the stepping.
+// byte at the very end of the text ends the stepping. A line end is never part of a character: a lead
+// byte right before CR LF (a character another program cut off) stands alone, as it does at the end.
 //
 // Positions are 1-based, as in the program's own arithmetic; -1 means "not found".
 
@@ -36,6 +37,12 @@ constexpr bool is_lead_byte(unsigned char c) {
     return c >= 0x80;
 }
 
+// True when a CR LF stands at byte offset `at` of `text`: a line end, which no lead byte before it
+// takes as its second byte.
+constexpr bool line_end_at(std::string_view text, std::size_t at) {
+    return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n';
+}
+
 // 1-based position of the first occurrence of `part` at or after `start`, found only where a
 // character begins (stepping starts at `start`); -1 when there is none. A `start` of 1 or less means
 // the beginning, one beyond the last byte finds nothing. An empty `part` gives 1 while anything is
@@ -64,11 +71,13 @@ Text format_integer(std::int64_t n);
 Text format_timestamp(std::time_t t);
 
 // True when stepping by characters ends on a lead byte with nothing after it: the text's last
-// character is cut. Such a text must not be followed by a delimiter, which would become its second byte.
+// character is cut. Such a text must not be followed by a delimiter, which would become its second
+// byte (a CR LF would not, but earlier versions of the program took its CR so).
 bool last_character_cut(std::string_view text);
 
 // One line of a text whose lines end with CR LF, found by character stepping as split_by finds them
-// (a lone CR or LF is part of a line). Offsets are 0-based byte offsets into the text.
+// (a lone CR or LF is part of a line; a CR LF after a lead byte ends the line all the same). Offsets
+// are 0-based byte offsets into the text.
 struct LineSpan {
     std::size_t begin = 0;  // first byte of the line
     std::size_t length = 0; // bytes of the line, without its CR LF
@@ -93,10 +102,11 @@ LineSpan line_from(std::string_view text, std::size_t begin);
 // Byte offset of the first `c` (a byte below 0x80) at or after `from` that begins a character, or
 // npos; `from` must begin a character. Found with memchr: a byte below 0x80 ends whatever character
 // it belongs to, so only the run of bytes of 0x80 and above right before a hit decides whether the
-// hit is a second byte.
+// hit is a second byte; the CR of a CR LF never is.
 std::size_t find_character(std::string_view text, char c, std::size_t from = 0);
-// True when byte `at` of `text` begins a character, stepping from `from` (which begins one): only the
-// run of bytes of 0x80 and above right before it decides, since they pair up from their first.
+// True when byte `at` of `text` begins a character, stepping from `from` (which begins one): a CR LF
+// always does; otherwise only the run of bytes of 0x80 and above right before it decides, since they
+// pair up from their first.
 bool begins_character(std::string_view text, std::size_t at, std::size_t from = 0);
 
 // Byte offset of the first byte of 0x80 or above at or after `from` and before `limit`, or the

@@ -3,6 +3,7 @@
 #include "store/data_file.h"
 #include "store/section_keys.h"
 #include "text/gbk.h"
+#include "text/marked_file.h"
 #include "ui/kit/widget_text.h"
 
 #include <random>
@@ -78,6 +79,39 @@ std::vector<HostileFile> build() {
                      {u"A"_s, u"Z"_s},
                      1,
                      true});
+    // A character another program cut right before the line end: A's line ends there all the same.
+    files.push_back({"cut_character_before_a_line_end",
+                     Kind::bytes,
+                     links_around("\xB1\r\n") + history_lines(),
+                     {u"A"_s, u"B"_s, u"C"_s},
+                     1,
+                     true});
+    // Headers indented by blanks are headers, as they are to Windows.
+    files.push_back({"indented_headers",
+                     Kind::bytes,
+                     "  " + links_header() + "A=https://a.example/\r\n\t" + history_lines() + " \t" + selector_lines(),
+                     {u"A"_s},
+                     1,
+                     true});
+    // Saved by Notepad as "UTF-8" and as "Unicode", each with a character GBK lacks: read as the text
+    // it holds, that character as "?", and never written, which would lose the character.
+    const std::string lacking_in_history = gbk_to_utf8(links_header()) + "A=https://a.example/\r\nB=https://b/\r\n" +
+                                           gbk_to_utf8(history_header()) +
+                                           "2020年6月17日9时=猫😀|https://v.example/1\r\n";
+    files.push_back({"utf8_with_a_character_gbk_lacks",
+                     Kind::bytes,
+                     test::saved_utf8_as(lacking_in_history, test::SavedAs::utf8),
+                     {u"A"_s, u"B"_s},
+                     1,
+                     false});
+    const std::string lacking_in_a_name =
+        gbk_to_utf8(history_lines() + links_header()) + "A😀=https://a.example/\r\nB=https://b/\r\n";
+    files.push_back({"utf16_with_a_character_gbk_lacks",
+                     Kind::bytes,
+                     test::saved_utf8_as(lacking_in_a_name, test::SavedAs::utf16_le),
+                     {u"A?"_s, u"B"_s},
+                     1,
+                     false});
     // Pairs that are no GBK: a lead byte FF, a second byte out of range, 80 (the euro sign) as lead.
     const Text bad_names[] = {"\xFF\xFE", "\x81\x7F", "\x80\x80"};
     Text invalid = links_header();

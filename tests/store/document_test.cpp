@@ -83,9 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
         LookupRow{"[s]\r\na=1\r\n[S]\r\na=2\r\nb=3\r\n", "s", "a", "1"},
         LookupRow{"[s]\r\na=1\r\n[S]\r\na=2\r\nb=3\r\n", "s", "b", std::nullopt},
         LookupRow{"[s]\r\na=1\r\nA=2\r\n", "s", "a", "1"},
-        // Only a line whose first byte is "[" is a header, and every such line ends the section.
-        LookupRow{" [s]\r\nk=v\r\n", "s", "k", std::nullopt}, LookupRow{"[s]\r\n[t\r\nk=v\r\n", "s", "k", std::nullopt},
-        LookupRow{"k=v\r\n[s]\r\n", "s", "k", std::nullopt}, LookupRow{"[s]\r\n\x81[k=v\r\n", "s", "\x81[k", "v"},
+        // A line whose first byte other than bytes 1 to 32 is "[" is a header, as it is to Windows, and
+        // every such line ends the section. The name still stands as written between the brackets.
+        LookupRow{" [s]\r\nk=v\r\n", "s", "k", "v"}, LookupRow{"\t\x01 [s] x\r\nk=v\r\n", "S", "k", "v"},
+        LookupRow{" [ s ]\r\nk=v\r\n", "s", "k", std::nullopt},
+        LookupRow{"\xA1\xA1[s]\r\nk=v\r\n", "s", "k", std::nullopt}, // a full-width space is no blank
+        LookupRow{"[t]\r\nk=1\r\n  [s]\r\nk=2\r\n", "t", "k", "1"},
+        LookupRow{"[t]\r\nk=1\r\n  [s]\r\nk=2\r\n", "s", "k", "2"},
+        LookupRow{"[s]\r\n  [t]=v\r\nk=1\r\n", "s", "k", std::nullopt},
+        LookupRow{"[s]\r\n  [t]=v\r\nk=1\r\n", "t", "k", "1"},
+        LookupRow{"[s]\r\n[t\r\nk=v\r\n", "s", "k", std::nullopt}, LookupRow{"k=v\r\n[s]\r\n", "s", "k", std::nullopt},
+        LookupRow{"[s]\r\n\x81[k=v\r\n", "s", "\x81[k", "v"},
         // "=" is found by character stepping; lines without one are ignored.
         LookupRow{"[s]\r\n\x81==v\r\n", "s", "\x81=", "v"}, LookupRow{"[s]\r\nnoise\r\nk=v\r\n", "s", "k", "v"},
         LookupRow{"[s]\r\nk=a=b\r\n", "s", "k", "a=b"}, LookupRow{"[s]\r\n=v\r\n", "s", "", std::nullopt},
@@ -93,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Only CR LF ends a line: a lone LF or CR is a byte of it.
         LookupRow{"[s]\r\nk=v\nj=w\r\n", "s", "k", "v\nj=w"}, LookupRow{"[s]\r\nk=v\nj=w\r\n", "s", "j", std::nullopt},
         LookupRow{"[s]\r\nk=v\rj=w\r\n", "s", "k", "v\rj=w"},
-        LookupRow{"[s]\r\nk=\x81\r\nj=w\r\n", "s", "j", std::nullopt},
+        // A line end is never part of a character: a lead byte right before it (a character another
+        // program cut) stays in the value as it is, as it does at the end of the file, and the next
+        // line is a line of its own.
+        LookupRow{"[s]\r\nk=\x81\r\nj=w\r\n", "s", "j", "w"}, LookupRow{"[s]\r\nk=v\x81\r\nj=w\r\n", "s", "k", "v\x81"},
+        LookupRow{"[s]\r\nk=v\x81", "s", "k", "v\x81"}, LookupRow{"[s]\x81\r\nk=v\r\n", "s", "k", "v"},
+        LookupRow{"[s]\r\nk=\x81\rj=w\r\n", "s", "k", "\x81\rj=w"},
         LookupRow{"[s]\r\nk=a\0b\r\n"s, "s", "k", "a\0b"s}));
 
 struct ChangeRow {
@@ -131,8 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeRow{"[s]\r\na=1", "s", "b", "2", "[s]\r\na=1\r\nb=2\r\n"},
         ChangeRow{"[s]\r\na=1", "t", "k", "v", "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
         ChangeRow{"[s]", "s", "k", "v", "[s]\r\nk=v\r\n"}, ChangeRow{";x", "s", "k", "v", ";x\r\n[s]\r\nk=v\r\n"},
-        // A lead byte standing last would swallow that CR, so it goes.
+        // A lead byte standing last goes: no cut character is written. One before a line end stays.
         ChangeRow{"[s]\r\na=\xD6", "s", "b", "2", "[s]\r\na=\r\nb=2\r\n"},
+        ChangeRow{"[s]\r\nk=v\x81\r\nj=2\r\n", "s", "j", "3", "[s]\r\nk=v\x81\r\nj=3\r\n"},
+        ChangeRow{"[s]\r\nk=v\x81\r\n", "s", "j", "3", "[s]\r\nk=v\x81\r\nj=3\r\n"},
+        // An indented header is the section's, and its line keeps its bytes.
+        ChangeRow{"  [s]\r\na=1\r\n[t]\r\n", "s", "b", "2", "  [s]\r\na=1\r\nb=2\r\n[t]\r\n"},
+        ChangeRow{"[s]\r\na=1\r\n\t[t]\r\nx=1\r\n", "s", "b", "2", "[s]\r\na=1\r\nb=2\r\n\t[t]\r\nx=1\r\n"},
+        ChangeRow{" [s]\r\na=1\r\n", "s", "a", "2", " [s]\r\na=2\r\n"},
         // An existing key keeps its line, its place and its spelling; only the value changes.
         ChangeRow{"[s]\r\n Key =old\r\nz=1\r\n", "S", "key", "new", "[s]\r\n Key =new\r\nz=1\r\n"},
         ChangeRow{"[S]\r\nK=1\r\n[t]\r\n", "s", "k", "", "[S]\r\nK=\r\n[t]\r\n"},
@@ -307,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RemoveRow{"[s]\r\na=1\r\n;x\r\n\r\n[t]\r\nb=2\r\n", "", true, "[t]\r\nb=2\r\n"},
                     RemoveRow{"[t]\r\nb=2\r\n[s]\r\na=1", "", true, "[t]\r\nb=2\r\n"},
                     RemoveRow{"[s]\r\n[s]\r\na=1\r\n", "", true, "[s]\r\na=1\r\n"},
+                    RemoveRow{"x=0\r\n  [s]\r\na=1\r\n\t[t]\r\nb=2\r\n", "", true, "x=0\r\n\t[t]\r\nb=2\r\n"},
+                    RemoveRow{"[s]\r\na=1\x81\r\nb=2\r\n", "b", true, "[s]\r\na=1\x81\r\n"},
                     RemoveRow{"[t]\r\n", "", false, "[t]\r\n"}));
 
 TEST(DocumentRemoveKeys, removesTheFirstRemainingLineOfEachKeyInOnePass) {

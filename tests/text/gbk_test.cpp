@@ -148,6 +148,86 @@ TEST(Utf8Check, agreesWithGlibcOnShortSequencesOfBoundaryBytes) {
     EXPECT_GT(valid_non_ascii, 100) << "the sample must hold well-formed sequences of two to four bytes";
 }
 
+struct Utf16Row {
+    std::string name;
+    std::string little_endian; // the same units are tried in the other order too
+    std::string utf8;
+    bool well_formed = true;
+};
+void PrintTo(const Utf16Row& r, std::ostream* os) {
+    *os << r.name;
+}
+
+// The units of `little_endian` with their bytes swapped; a last byte left over stays last.
+std::string swapped(std::string little_endian) {
+    for (std::size_t i = 0; i + 1 < little_endian.size(); i += 2) {
+        std::swap(little_endian[i], little_endian[i + 1]);
+    }
+    return little_endian;
+}
+
+class Utf16ToUtf8 : public testing::TestWithParam<Utf16Row> {};
+
+TEST_P(Utf16ToUtf8, decodesEitherByteOrder_andMarksWhatIsNoUtf16) {
+    const Utf16Row& r = GetParam();
+    for (const bool big_endian : {false, true}) {
+        const Utf16Decoded decoded = utf16_to_utf8(big_endian ? swapped(r.little_endian) : r.little_endian,
+                                                   big_endian ? ByteOrder::big_endian : ByteOrder::little_endian);
+        EXPECT_EQ(hex(decoded.utf8), hex(r.utf8)) << (big_endian ? "big-endian" : "little-endian");
+        EXPECT_EQ(decoded.well_formed, r.well_formed) << (big_endian ? "big-endian" : "little-endian");
+    }
+}
+
+using namespace std::string_literals;
+const std::string fffd(replacement);
+
+INSTANTIATE_TEST_SUITE_P(Rows, Utf16ToUtf8,
+                         testing::Values(Utf16Row{"empty", "", ""}, Utf16Row{"ascii", "a\0=\0\r\0\n\0"s, "a=\r\n"},
+                                         Utf16Row{"zero", "\0\0"s, "\0"s},
+                                         Utf16Row{"chinese", "\x2D\x4E\x87\x65", "中文"},
+                                         Utf16Row{"lastOfTheBasicPlane", "\xFF\xFF", "\xEF\xBF\xBF"},
+                                         Utf16Row{"surrogatePair", "\x3D\xD8\x00\xDE"s, "😀"},
+                                         Utf16Row{"highestPair", "\xFF\xDB\xFF\xDF", "\xF4\x8F\xBF\xBF"},
+                                         Utf16Row{"highSurrogateAlone", "\x3D\xD8x\0"s, fffd + "x", false},
+                                         Utf16Row{"highSurrogateLast", "x\0\x3D\xD8"s, "x" + fffd, false},
+                                         Utf16Row{"twoHighSurrogates", "\x3D\xD8\x3D\xD8\x00\xDE"s, fffd + "😀", false},
+                                         Utf16Row{"lowSurrogateFirst", "\x00\xDE\x3D\xD8"s, fffd + fffd, false},
+                                         Utf16Row{"oddLastByte", "a\0b"s, "a" + fffd, false}),
+                         [](const testing::TestParamInfo<Utf16Row>& info) { return info.param.name; });
+
+// Against glibc's own decoder, over short runs of units near the surrogate ranges.
+TEST(Utf16ToUtf8, agreesWithGlibcOnWellFormedText) {
+    const char16_t boundary[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800,
+                                 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFEFF, 0xFFFD, 0xFFFF};
+    std::mt19937 gen(11);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(boundary) - 1);
+    std::uniform_int_distribution<std::size_t> length(1, 5);
+    int well_formed_with_pairs = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string units;
+        for (std::size_t n = length(gen); n > 0; --n) {
+            const char16_t u = boundary[pick(gen)];
+            units += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        }
+        const Utf16Decoded decoded = utf16_to_utf8(units, ByteOrder::little_endian);
+        iconv_t cd = iconv_open("UTF-8", "UTF-16LE");
+        char* in = units.data();
+        std::size_t in_left = units.size();
+        std::string out(units.size() * 2, '\0');
+        char* dst = out.data();
+        std::size_t dst_left = out.size();
+        const bool glibc_ok = iconv(cd, &in, &in_left, &dst, &dst_left) != static_cast<std::size_t>(-1);
+        iconv_close(cd);
+        ASSERT_EQ(decoded.well_formed, glibc_ok) << testing::PrintToString(hex(units));
+        if (glibc_ok) {
+            out.resize(out.size() - dst_left);
+            ASSERT_EQ(hex(decoded.utf8), hex(out));
+            well_formed_with_pairs += decoded.utf8.find('\xF0') != std::string::npos ? 1 : 0;
+        }
+    }
+    EXPECT_GT(well_formed_with_pairs, 100) << "the sample must hold surrogate pairs";
+}
+
 TEST(GbkConversion, largeTextRoundTrips) {
     std::string utf8;
     for (int i = 0; i < 200'000; ++i) {

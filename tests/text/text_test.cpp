@@ -68,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PositionRow{cat({trail_bracket}), "[", 2, false, 2},
                     // A lead byte at the very end is the last character looked at.
                     PositionRow{"ab\x81", "\x81", 1, false, 3}, PositionRow{"a\x81", "b", 1, false, -1},
+                    // A line end is never part of a character: a lead byte right before CR LF stands alone.
+                    PositionRow{"v\x81\r\nj", "\r\nj", 1, false, 3}, PositionRow{"v\x81\r\nj", "\r", 1, true, 3},
+                    PositionRow{"\x81\x81\x81\r\n", "\r\n", 1, false, 4},
+                    PositionRow{"v\x81\rj\r\n", "\rj", 1, false, -1},
                     // Case counts unless asked otherwise; only ASCII letters fold, never a second byte.
                     PositionRow{"ABC", "b", 1, false, -1}, PositionRow{"ABC", "b", 1, true, 2},
                     PositionRow{"xaBc", "AbC", 1, true, 2}, PositionRow{"[A]", "[a]", 1, true, 1},
@@ -154,15 +158,14 @@ TEST_P(SplitBy, keepsEmptyPiecesButNoEmptyLastOne) {
     EXPECT_EQ(hex(split_by(r.text, r.delimiter)), hex(r.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SplitBy,
-                         testing::Values(SplitRow{"a,b", ",", {"a", "b"}}, SplitRow{",a", ",", {"", "a"}},
-                                         SplitRow{"a,,b", ",", {"a", "", "b"}}, SplitRow{"a,", ",", {"a"}},
-                                         SplitRow{"a,,", ",", {"a", ""}}, SplitRow{",", ",", {""}},
-                                         SplitRow{"", ",", {}}, SplitRow{"abc", "", {"abc"}},
-                                         SplitRow{"abc", ",", {"abc"}},
-                                         SplitRow{"x\r\n\r\ny\r\n", "\r\n", {"x", "", "y"}},
-                                         SplitRow{"a==b", "==", {"a", "b"}},
-                                         SplitRow{cat({trail_bracket, "[b"}), "[", {cat({trail_bracket}), "b"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SplitBy,
+    testing::Values(SplitRow{"a,b", ",", {"a", "b"}}, SplitRow{",a", ",", {"", "a"}},
+                    SplitRow{"a,,b", ",", {"a", "", "b"}}, SplitRow{"a,", ",", {"a"}}, SplitRow{"a,,", ",", {"a", ""}},
+                    SplitRow{",", ",", {""}}, SplitRow{"", ",", {}}, SplitRow{"abc", "", {"abc"}},
+                    SplitRow{"abc", ",", {"abc"}}, SplitRow{"x\r\n\r\ny\r\n", "\r\n", {"x", "", "y"}},
+                    SplitRow{"v\x81\r\nj=2", "\r\n", {"v\x81", "j=2"}}, SplitRow{"a==b", "==", {"a", "b"}},
+                    SplitRow{cat({trail_bracket, "[b"}), "[", {cat({trail_bracket}), "b"}}));
 
 struct IntegerRow {
     std::string text;
@@ -271,12 +274,15 @@ TEST(LastCharacterCut, isTrueOnlyForALeadByteWithNothingAfterIt) {
     EXPECT_TRUE(last_character_cut("a\x81"));
     EXPECT_FALSE(last_character_cut("\x81\x81"));
     EXPECT_TRUE(last_character_cut("\x81\x81\x81"));
+    EXPECT_FALSE(last_character_cut("a\x81\r\n")); // the lead byte is cut, but the text ends in CR LF
+    EXPECT_TRUE(last_character_cut("a\x81\r\n\x81"));
 }
 
 TEST(SplitLines, cutsAsSplitByDoesAndMarksEndedLines) {
     for (const std::string& text :
          {std::string("a\r\nb"), std::string("a\r\n"), std::string(""), std::string("a\nb\rc"), std::string("\r\n\r\n"),
-          std::string("\r\nx"), std::string("k=\xD6\xD0\r\n[s]\r\n")}) {
+          std::string("\r\nx"), std::string("k=\xD6\xD0\r\n[s]\r\n"), std::string("k=v\x81\r\nj=2\r\n"),
+          std::string("\x81\r\n\x81\x81\r\n\x81\rx")}) {
         SCOPED_TRACE(testing::PrintToString(hex(text)));
         const std::vector<LineSpan> lines = split_lines(text);
         TextList pieces;
@@ -308,14 +314,36 @@ TEST(FindCharacter, findsTheFirstByteThatBeginsACharacter) {
     }
 }
 
-TEST(SplitLines, takesACarriageReturnAfterALeadByteAsItsSecondByte) {
-    const std::string text = "\x81\r\na\r\nb";
+// A character cut by another program right before a line end: the lead byte stands alone and the
+// line ends there, so the next line stays a line of its own. A lone CR is still taken along.
+TEST(SplitLines, leadByteBeforeCrLf_standsAlone_andTheLineEnds) {
+    const std::string text = "k=v\x81\r\nj=2\r\n\x81\rx\r\nb";
     const auto lines = split_lines(text);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(hex(text.substr(lines[0].begin, lines[0].length)), hex("\x81\r\na"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(hex(text.substr(lines[0].begin, lines[0].length)), hex("k=v\x81"));
     EXPECT_TRUE(lines[0].ended);
-    EXPECT_EQ(hex(text.substr(lines[1].begin, lines[1].length)), hex("b"));
-    EXPECT_FALSE(lines[1].ended);
+    EXPECT_EQ(hex(text.substr(lines[1].begin, lines[1].length)), hex("j=2"));
+    EXPECT_EQ(hex(text.substr(lines[2].begin, lines[2].length)), hex("\x81\rx"));
+    EXPECT_EQ(hex(text.substr(lines[3].begin, lines[3].length)), hex("b"));
+    EXPECT_FALSE(lines[3].ended);
+    EXPECT_EQ(line_from(text, 0).stop(), 6u);
+}
+
+TEST(FindCharacter, carriageReturnOfALineEndAlwaysBeginsACharacter) {
+    constexpr std::size_t none = std::string_view::npos;
+    struct Row {
+        std::string text;
+        std::size_t expected;
+    };
+    for (const Row& r : {Row{"\x81\r\n", 1}, Row{"\x81\x81\r\n", 2}, Row{"\x81\x81\x81\r\n", 3}, Row{"\x81\r", none},
+                         Row{"\x81\rx\r\n", 3}, Row{"\x81\r\x81\r\n", 3}}) {
+        EXPECT_EQ(find_character(r.text, '\r'), r.expected) << testing::PrintToString(hex(r.text));
+        EXPECT_EQ(r.expected == none ? -1 : static_cast<Position>(r.expected) + 1, position_of(r.text, "\r"))
+            << testing::PrintToString(hex(r.text));
+    }
+    EXPECT_TRUE(begins_character("\x81\r\n", 1));
+    EXPECT_FALSE(begins_character("\x81\rx", 1));
+    EXPECT_TRUE(begins_character("\x81\r\n", 2)); // the LF follows a byte below 0x80
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "store/data_file.h"
 #include "store/history_record.h"
 #include "store/section_keys.h"
+#include "text/marked_file.h"
 #include "ui/kit/look.h"
 #include "ui/kit/message_box.h"
 
@@ -32,6 +33,8 @@ private slots:
     void prepare_hundredThousandRecords_listsEveryRow();
     void prepare_oddFiles_eachRowAsItsKeyReadsAlone_data();
     void prepare_oddFiles_eachRowAsItsKeyReadsAlone();
+    void prepare_markedFile_showsTheRowsOfItsGbkTwin_data();
+    void prepare_markedFile_showsTheRowsOfItsGbkTwin();
 
     void removeTicked_someTicked_deletesOnlyTheirEntries_data();
     void removeTicked_someTicked_deletesOnlyTheirEntries();
@@ -107,6 +110,10 @@ void HistoryRecordsTest::prepare_oddFiles_eachRowAsItsKeyReadsAlone_data() {
     QTest::newRow("the section twice") << bytes(header + "A=1|http://x/\r\n" + header + "B=2|http://y/\r\n");
     QTest::newRow("a value longer than is read") << bytes(header + "A=" + Text(12000, 't') + "|http://x/\r\nB=b\r\n");
     QTest::newRow("last line without its line break") << bytes(header + "A=1|http://x/\r\nB=2|http://y/");
+    // A title whose last character another program cut: its line ends at its CR LF all the same.
+    QTest::newRow("cut character before a line end")
+        << bytes(header + "A=\xB1|http://x/\xB1\r\nB=2|http://y/\r\n" + later);
+    QTest::newRow("indented headers") << bytes("  " + header + "A=1|http://x/\r\n\t" + later);
 }
 
 void HistoryRecordsTest::prepare_oddFiles_eachRowAsItsKeyReadsAlone() {
@@ -137,6 +144,36 @@ void HistoryRecordsTest::prepare_oddFiles_eachRowAsItsKeyReadsAlone() {
         QVERIFY2(window.records().cell(row, 2) == record.title, where);
         QVERIFY2(window.records().cell(row, 3) == record.address, where);
     }
+}
+
+void HistoryRecordsTest::prepare_markedFile_showsTheRowsOfItsGbkTwin_data() {
+    QTest::addColumn<int>("savedAs");
+    QTest::newRow("UTF-8") << static_cast<int>(SavedAs::utf8);
+    QTest::newRow("UTF-16LE") << static_cast<int>(SavedAs::utf16_le);
+    QTest::newRow("UTF-16BE") << static_cast<int>(SavedAs::utf16_be);
+}
+
+// Saved by Notepad as "UTF-8" or "Unicode": the same rows as the same text saved as GBK.
+void HistoryRecordsTest::prepare_markedFile_showsTheRowsOfItsGbkTwin() {
+    QFETCH(int, savedAs);
+    const Text twin =
+        data_file(records_with_odd_line + QStringList{u"2020年6月18日1时=纜车 | 站点|http://v.example/e"_s});
+    const auto rows_of = [](const std::string& file) {
+        const DataDir dir;
+        QList<QStringList> rows;
+        if (!dir.write_data_file(file)) {
+            return rows;
+        }
+        QWidget owner;
+        const HistoryWindow window(dir.services(), owner);
+        for (int row = 0; row < window.records().row_count(); ++row) {
+            rows << row_cells(window, row);
+        }
+        return rows;
+    };
+    const QList<QStringList> expected = rows_of(twin);
+    QCOMPARE(expected.size(), records_with_odd_line.size() + 1);
+    QCOMPARE(rows_of(saved_as(twin, static_cast<SavedAs>(savedAs))), expected);
 }
 
 void HistoryRecordsTest::prepare_withoutRecords_leavesListEmpty_data() {
