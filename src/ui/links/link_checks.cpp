@@ -25,6 +25,7 @@ namespace lorvane {
 
 namespace {
 
+constexpr int address_column = 2;
 constexpr int status_column = 3;
 
 // Stands in for the pasted address while nothing is pasted: a video page every parse service knows.
@@ -120,12 +121,16 @@ void LinkManagerWindow::check_links(const TextList& names) {
     const DataSnapshot data = DataSnapshot::load(services_.data);
     for (const Text& name : names) {
         // A line without "=" names no link: there is nothing to fetch and no name to keep a result under.
-        if (trim_blanks(name).empty() || checking_.contains(name)) {
+        if (trim_blanks(name).empty()) {
             continue;
         }
+        // A check belongs to the address it fetches: a link given another address while its old one
+        // is being checked is checked again.
         const Text address = data.read_entry(link_section(), name);
-        checking_.insert(name);
-        show_check_status(name, check_running_status());
+        if (!checking_.insert({name, address}).second) {
+            continue;
+        }
+        show_check_status(name, address, check_running_status());
         // A fetcher may answer before it returns: everything the answer needs is in place by now.
         services_.fetch(check_address(address, pasted_text_), *this,
                         [this, name, address](const HttpResponse& answer) { finish_check(name, address, answer); });
@@ -133,19 +138,21 @@ void LinkManagerWindow::check_links(const TextList& names) {
 }
 
 void LinkManagerWindow::finish_check(const Text& name, const Text& address, const HttpResponse& answer) {
-    checking_.erase(name);
+    checking_.erase({name, address});
     const LinkCheckResult result = judge(answer, format_timestamp(services_.clock()));
     switch (store_link_check(services_.data, name, address, result)) {
     case CheckStored::written:
-        show_check_status(name, check_status_text(result));
+        show_check_status(name, address, check_status_text(result));
         break;
     case CheckStored::dropped:
-        // The link was removed or given another address meanwhile: its row shows what the file holds.
-        show_check_status(name,
+        // The link was removed or given another address meanwhile: the answer is no result of it, and
+        // a row of the new address keeps what it shows. A row still showing the address that was
+        // checked (the file was changed by another copy of the program) shows what the file holds.
+        show_check_status(name, address,
                           check_status_text(parse_link_check(services_.data.read_entry(link_check_section(), name))));
         break;
     case CheckStored::failed:
-        show_check_status(name, check_status_text(result));
+        show_check_status(name, address, check_status_text(result));
         check_unsaved_ = true;
         break;
     }
@@ -155,9 +162,9 @@ void LinkManagerWindow::finish_check(const Text& name, const Text& address, cons
     }
 }
 
-void LinkManagerWindow::show_check_status(const Text& name, const Text& status) {
+void LinkManagerWindow::show_check_status(const Text& name, const Text& address, const Text& status) {
     for (int row = 0; row < model_->row_count(); ++row) {
-        if (profile::same_name(model_->key(row), name)) {
+        if (profile::same_name(model_->key(row), name) && model_->cell(row, address_column) == address) {
             model_->set_cell(row, status_column, status);
         }
     }

@@ -186,10 +186,11 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     rows.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Text& name = names[i];
+        const Text address = data.read_entry(link_section(), name);
         const std::optional<LinkCheckResult> result = parse_link_check(data.read_entry(link_check_section(), name));
         rows.push_back({name,
-                        {format_integer(static_cast<std::int64_t>(i) + 1), name, data.read_entry(link_section(), name),
-                         checking_.contains(name) ? check_running_status() : check_status_text(result)}});
+                        {format_integer(static_cast<std::int64_t>(i) + 1), name, address,
+                         checking_.contains({name, address}) ? check_running_status() : check_status_text(result)}});
     }
     model_->set_rows(std::move(rows));
 }

@@ -141,6 +141,8 @@ private slots:
     void check_pastedText_reachesTheManagerAsTheAppOpensIt();
     void reopen_showsTheStoredResults();
     void removedOrReaddressedLink_losesItsResult_alsoWhenItsAnswerComesLate();
+    void readdedUnderANewAddress_whileTheOldCheckRuns_asksAgainForTheNewAddress_andDropsTheOldAnswer();
+    void readdedUnderTheSameAddress_whileItsCheckRuns_keepsThatCheck();
     void check_readOnlyFile_oneBoxOnceAllHaveAnswered();
     void sort_byResult_selectorKeepsItsLink();
     void sort_readOnlyFile_reportsAndKeepsTheOrder();
@@ -359,6 +361,84 @@ void LinkChecksTest::removedOrReaddressedLink_losesItsResult_alsoWhenItsAnswerCo
     QCOMPARE(bytes(dir.read_data_file()),
              bytes(file_of({u"[可选组合链接]"_s, u"乙=http://b2/"_s, u"丙=http://c2/"_s, u"[链接检测]"_s})));
     QCOMPARE(statuses(windows.manager), (QStringList{QString(), QString()}));
+}
+
+namespace {
+
+// The link 甲 at http://a/?u= in the manager, its check asked for and held: the first fetch held.
+class HeldCheck {
+public:
+    HeldCheck() : windows(services_checking()) { windows.manager.check_all_links(); }
+
+    DataDir dir;
+    HeldFetches held;
+    Windows windows;
+
+private:
+    Services services_checking() {
+        dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲=http://a/?u="_s}));
+        Services services = dir.services();
+        services.fetch = held.fetcher();
+        return services;
+    }
+};
+
+// Removes the link `name` and adds it again with `address`, as the user does with the buttons.
+void readd_link(LinkManagerWindow& manager, const QString& name, const QString& address) {
+    for (int row = 0; row < manager.list_model().row_count(); ++row) {
+        manager.list_model().set_ticked(row, lorvane::to_qstring(manager.list_model().key(row)) == name);
+    }
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    manager.remove_ticked_links();
+    lorvane::test::name_box(manager).setText(name);
+    lorvane::test::address_box(manager).setText(address);
+    ModalAnswerer answerer;
+    manager.add_link(false);
+}
+
+} // namespace
+
+// A check belongs to the address it fetched: the link's new address is not being checked until it is
+// asked for, and the old answer neither stands for the new address nor clears what the row shows.
+void LinkChecksTest::readdedUnderANewAddress_whileTheOldCheckRuns_asksAgainForTheNewAddress_andDropsTheOldAnswer() {
+    HeldCheck check;
+    auto& [dir, held, windows] = check;
+    QCOMPARE(held.count(), 1);
+
+    readd_link(windows.manager, u"甲"_s, u"http://a2/?u="_s);
+    QCOMPARE(statuses(windows.manager), QStringList{QString()});
+
+    windows.manager.check_all_links();
+    QCOMPARE(held.count(), 2);
+    QCOMPARE(held.address(1), QByteArray("http://a2/?u=https://www.iqiyi.com/"));
+    QCOMPARE(statuses(windows.manager), QStringList{u"检测中..."_s});
+
+    held.answer(0, answer(200, "ok", 5));
+    QCOMPARE(statuses(windows.manager), QStringList{u"检测中..."_s});
+    QCOMPARE(stored_result(dir, "甲"), QString());
+    QCOMPARE(windows.manager.checks_running(), 1);
+
+    held.answer(1, answer(404, "no"));
+    QCOMPARE(statuses(windows.manager), QStringList{u"失败 HTTP 404"_s});
+    QCOMPARE(stored_result(dir, "甲"), u"-1|HTTP 404|"_s + stamp);
+    QCOMPARE(windows.manager.checks_running(), 0);
+}
+
+// Put back as it was, the link is the one being checked: asking again starts nothing new, and the
+// answer is its result.
+void LinkChecksTest::readdedUnderTheSameAddress_whileItsCheckRuns_keepsThatCheck() {
+    HeldCheck check;
+    auto& [dir, held, windows] = check;
+    QCOMPARE(held.count(), 1);
+
+    readd_link(windows.manager, u"甲"_s, u"http://a/?u="_s);
+    QCOMPARE(statuses(windows.manager), QStringList{u"检测中..."_s});
+    windows.manager.check_all_links();
+    QCOMPARE(held.count(), 1);
+
+    held.answer(0, answer(200, "ok", 5));
+    QCOMPARE(statuses(windows.manager), QStringList{u"正常 5毫秒"_s});
+    QCOMPARE(stored_result(dir, "甲"), u"5|正常|"_s + stamp);
 }
 
 void LinkChecksTest::check_readOnlyFile_oneBoxOnceAllHaveAnswered() {
