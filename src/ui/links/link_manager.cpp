@@ -107,7 +107,11 @@ LinkManagerWindow::LinkManagerWindow(Services services, QWidget& owner)
     prepare_link_manager();
 }
 
-LinkManagerWindow::~LinkManagerWindow() = default;
+LinkManagerWindow::~LinkManagerWindow() {
+    // Answers that arrived just before the window closed are still kept; nobody is left to be told
+    // that the file refused them.
+    store_arrived_checks(false);
+}
 
 void LinkManagerWindow::set_up_controls() {
     place_label(*name_label, u"标签1", name_label_place, u"显示名称:");

@@ -19,9 +19,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,7 +88,15 @@ public:
     }
     int count() const { return static_cast<int>(held_.size()); }
     QByteArray address(int i) const { return bytes(held_.at(static_cast<std::size_t>(i)).first); }
-    void answer(int i, const HttpResponse& response) { held_.at(static_cast<std::size_t>(i)).second(response); }
+    // The answer arrives, and the window handles what it set off.
+    void answer(int i, const HttpResponse& response) { answer_together({{i, response}}); }
+    // Answers that arrive together, before the window has handled any of them.
+    void answer_together(const std::vector<std::pair<int, HttpResponse>>& answers) {
+        for (const auto& [i, response] : answers) {
+            held_.at(static_cast<std::size_t>(i)).second(response);
+        }
+        QCoreApplication::sendPostedEvents();
+    }
 
 private:
     std::vector<std::pair<Text, std::function<void(const HttpResponse&)>>> held_;
@@ -94,6 +106,36 @@ HttpResponse answer(long status, std::string body, std::int64_t elapsed_ms = 0,
                     lorvane::HttpOutcome outcome = lorvane::HttpOutcome::completed) {
     return HttpResponse{status, lorvane::Bytes{std::move(body)}, outcome, elapsed_ms};
 }
+
+// Counts the writes of the data file: each one writes a new file of its own, named
+// ".URL.ini.lorvane-new-" and six letters or digits, beside URL.ini first. (The renames onto URL.ini
+// would not do: the kernel merges such events of one name while they wait to be read.)
+class DataFileWrites {
+public:
+    explicit DataFileWrites(const DataDir& dir) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        inotify_add_watch(watch_, QFile::encodeName(dir.data_folder()).constData(), IN_CREATE);
+    }
+    ~DataFileWrites() { close(watch_); }
+    DataFileWrites(const DataFileWrites&) = delete;
+    DataFileWrites& operator=(const DataFileWrites&) = delete;
+
+    // The writes since the last call (or since it was made).
+    int count() const {
+        int writes = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = read(watch_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                writes += event->len > 0 && std::string_view(event->name).starts_with(".URL.ini.lorvane-new-") ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return writes;
+    }
+
+private:
+    int watch_;
+};
 
 QStringList statuses(const LinkManagerWindow& manager) {
     QStringList texts;
@@ -144,6 +186,7 @@ private slots:
     void readdedUnderANewAddress_whileTheOldCheckRuns_asksAgainForTheNewAddress_andDropsTheOldAnswer();
     void readdedUnderTheSameAddress_whileItsCheckRuns_keepsThatCheck();
     void check_readOnlyFile_oneBoxOnceAllHaveAnswered();
+    void answersArrivingTogether_areStoredInOneWrite();
     void sort_byResult_selectorKeepsItsLink();
     void sort_readOnlyFile_reportsAndKeepsTheOrder();
 
@@ -460,6 +503,29 @@ void LinkChecksTest::check_readOnlyFile_oneBoxOnceAllHaveAnswered() {
     // What was found still shows, though the file could not keep it.
     QCOMPARE(statuses(windows.manager), (QStringList{u"正常 5毫秒"_s, u"失败 HTTP 404"_s}));
     QCOMPARE(bytes(dir.read_data_file()), bytes(file));
+}
+
+// Every write of the data file is flushed to the disk: the answers of a hundred links timing out at
+// the same moment must not cost a hundred writes while the window waits.
+void LinkChecksTest::answersArrivingTogether_areStoredInOneWrite() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(
+        file_of({u"[可选组合链接]"_s, u"甲=http://a/?u="_s, u"乙=http://b/?u="_s, u"丙=http://c/?u="_s})));
+    HeldFetches held;
+    Services services = dir.services();
+    services.fetch = held.fetcher();
+    Windows windows(services);
+    windows.manager.check_all_links();
+    const DataFileWrites writes(dir);
+
+    held.answer_together(
+        {{0, answer(200, "ok", 5)}, {1, answer(0, "", 4000, lorvane::HttpOutcome::timed_out)}, {2, answer(404, "no")}});
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(statuses(windows.manager), (QStringList{u"正常 5毫秒"_s, u"失败 超时"_s, u"失败 HTTP 404"_s}));
+    QCOMPARE(stored_result(dir, "甲"), u"5|正常|"_s + stamp);
+    QCOMPARE(stored_result(dir, "乙"), u"-1|超时|"_s + stamp);
+    QCOMPARE(stored_result(dir, "丙"), u"-1|HTTP 404|"_s + stamp);
+    QCOMPARE(windows.manager.checks_running(), 0);
 }
 
 void LinkChecksTest::sort_byResult_selectorKeepsItsLink() {
