@@ -5,6 +5,7 @@
 // the spread of its runs' times in milliseconds.
 
 #include "measure.h"
+#include "report.h"
 
 #include "store/data_file.h"
 #include "text/text.h"
@@ -15,6 +16,11 @@
 
 #include <cstddef>
 #include <vector>
+
+namespace lorvane {
+class BackgroundFetcher;
+class MainWindow;
+} // namespace lorvane
 
 namespace lorvane::bench {
 
@@ -103,6 +109,13 @@ long peak_with_history_window(const Text& folder_path, long& before_kb);
 // combine whose page answers after five seconds (watched until it is recorded).
 double stall_during_start_up(const ProgramFolder& folder);
 double stall_during_combine(const ProgramFolder& folder);
+// Pastes `address` into the main window's address box and waits until the window's own start-up
+// fetch has ended (its announcement server is a closed port), so that only what follows is watched.
+void paste_after_start_up(MainWindow& main, const BackgroundFetcher& fetcher, const Text& address);
+
+// The link checks of print_checks beside a combine, `repetitions` times over one data file of links.
+CheckTimes time_checks_beside_combine(int repetitions);
+
 // The same gap with nothing on the GUI thread but the timer, watched for `watch_ms`: what the machine
 // itself allows (a virtual machine's scheduling can hold a sleeping thread back for tens of ms).
 double stall_when_idle(int watch_ms);

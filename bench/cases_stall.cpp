@@ -14,7 +14,6 @@
 #include "ui/main/main_window.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -55,17 +54,6 @@ private:
     qint64 longest_ = 0;
 };
 
-// Runs the event loop until `done` holds or `limit_ms` have passed.
-void run_until(const std::function<bool()>& done, int limit_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limit_ms) {
-        QEventLoop loop;
-        QTimer::singleShot(tick_ms / 2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
 } // namespace
 
 double stall_during_start_up(const ProgramFolder& folder) {
@@ -100,13 +88,7 @@ double stall_during_combine(const ProgramFolder& folder) {
     services.fetch = fetcher.as_fetcher();
     services.clock = [] { return after_generated_history(); };
     MainWindow main(services);
-    auto* const address_edit = main.findChild<QPlainTextEdit*>(u"编辑框1"_s);
-    if (address_edit == nullptr) {
-        fail("the main window has no address box");
-    }
-    address_edit->setPlainText(to_qstring(slow.address("/page")));
-    // The start-up's own fetch is answered at once (a closed port): only the combine is watched.
-    run_until([&] { return fetcher.pending() == 0; }, combine_patience_ms);
+    paste_after_start_up(main, fetcher, slow.address("/page"));
 
     const TickGaps gaps;
     bool clicked = false;
@@ -121,6 +103,19 @@ double stall_during_combine(const ProgramFolder& folder) {
         fail("the combine against the slow page did not record its title");
     }
     return longest;
+}
+
+void paste_after_start_up(MainWindow& main, const BackgroundFetcher& fetcher, const Text& address) {
+    auto* const address_edit = main.findChild<QPlainTextEdit*>(u"编辑框1"_s);
+    if (address_edit == nullptr) {
+        fail("the main window has no address box");
+    }
+    address_edit->setPlainText(to_qstring(address));
+    // The start-up's own fetch is refused at once (a closed port): only what follows is watched.
+    run_until([&] { return fetcher.pending() == 0; }, combine_patience_ms);
+    if (fetcher.pending() != 0) {
+        fail("the main window's start-up fetch did not end");
+    }
 }
 
 double stall_when_idle(int watch_ms) {

@@ -13,7 +13,8 @@ namespace lorvane::bench {
 
 namespace {
 
-constexpr int listen_backlog = 16;
+// A hundred link checks connect at once; none of them may wait for the kernel to retry its SYN.
+constexpr int listen_backlog = 128;
 
 } // namespace
 

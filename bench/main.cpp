@@ -3,6 +3,7 @@
 //
 //   lorvane_bench [--sizes 1000,10000,100000] [--repetitions 7] [--per-key-repetitions 3]
 //   lorvane_bench --only combine --sizes 100000 --repetitions 30     (one case alone, for a profiler)
+//   lorvane_bench --only checks --repetitions 3    (the link checks beside a combine, with their targets)
 //   lorvane_bench --write-data-file 100000 DIR    (DIR/Data/URL.ini, to try the program or a profiler on)
 //
 // It runs on the offscreen platform. The peak memory of the 100,000-record history window is read in
@@ -46,6 +47,8 @@ constexpr std::size_t long_link_list = 20000;
 constexpr std::size_t ordinary_history = 1000;
 constexpr std::size_t import_lines = 20000;
 constexpr std::size_t stored_links = 3000;
+// Each run of the link checks takes a stall time of 2 s.
+constexpr int checks_repetitions = 3;
 
 struct Options {
     std::vector<std::size_t> sizes{1000, 10000, 100000};
@@ -62,7 +65,7 @@ struct Options {
                          "                     [--only scan|write|floor|listing|per-key-reads|history|toolkit-rows|\n"
                          "                             remove|combine|start-up|start-up-silent|empty|\n"
                          "                             stall-start-up|stall-combine|link-manager|import|\n"
-                         "                             store-links]\n"
+                         "                             store-links|checks]\n"
                          "       lorvane_bench --write-data-file RECORDS FOLDER\n");
     std::exit(EXIT_FAILURE);
 }
@@ -283,6 +286,10 @@ int main(int argc, char* argv[]) {
     if (!options.write_folder.isEmpty()) {
         return write_data_file(options.write_records, options.write_folder) ? EXIT_SUCCESS : EXIT_FAILURE;
     }
+    if (options.only == u"checks") {
+        print_checks(time_checks_beside_combine(options.repetitions), options.repetitions);
+        return EXIT_SUCCESS;
+    }
     if (!options.only.isEmpty()) {
         run_only(options);
         return EXIT_SUCCESS;
@@ -299,5 +306,8 @@ int main(int argc, char* argv[]) {
     constexpr int idle_watch_ms = 6000;
     print_stall(Stall{stall_size, stall_during_start_up(stall_folder), stall_during_combine(stall_folder),
                       stall_when_idle(idle_watch_ms)});
+
+    std::fprintf(stderr, "lorvane_bench: link checks...\n");
+    print_checks(time_checks_beside_combine(checks_repetitions), checks_repetitions);
     return EXIT_SUCCESS;
 }

@@ -1,7 +1,10 @@
 #include "measure.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -78,6 +81,16 @@ void wait_until_painted(const PaintProbe& probe) {
 void drain_events() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+void run_until(const std::function<bool()>& done, int limit_ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit_ms) {
+        QEventLoop loop;
+        QTimer::singleShot(event_slice_ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 long peak_resident_kb() {

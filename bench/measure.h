@@ -72,6 +72,9 @@ void wait_until_painted(const PaintProbe& probe);
 // Handles the events already posted, deferred deletions included.
 void drain_events();
 
+// Handles events until `done` holds or `limit_ms` have passed, looking at `done` every 10 ms at least.
+void run_until(const std::function<bool()>& done, int limit_ms);
+
 // VmHWM of this process from /proc/self/status, in kB; 0 when it cannot be read.
 long peak_resident_kb();
 

@@ -21,6 +21,9 @@ constexpr double action_limit_floors = 1.3;
 constexpr double peak_growth_limit_files = 2.5;
 constexpr double link_manager_limit_rows = 2.0;
 constexpr double import_growth_limit = 2.5;
+constexpr double checks_limit_stalls = 1.2;
+constexpr double title_limit_pages = 1.2;
+constexpr double ms_per_s = 1000.0;
 // Megabytes of 1,000,000 bytes, the stricter reading of the limit; VmHWM counts kB of 1,024 bytes.
 constexpr double bytes_per_mb = 1e6;
 constexpr double bytes_per_kb = 1024.0;
@@ -230,6 +233,20 @@ void print_links(const LinkFigures& f) {
                  action_limit_floors * floor, f.store_long_history.median / floor, "floor");
     print_target("import, twice the lines <= 2.5 x", f.import_whole.median, "ms",
                  import_growth_limit * f.import_half.median, f.import_whole.median / f.import_half.median, "half");
+}
+
+void print_checks(const CheckTimes& times, int repetitions) {
+    const double stall_ms = static_cast<double>(check_stall_limit_s) * ms_per_s;
+    const auto page_ms = static_cast<double>(check_page_delay_ms);
+    std::printf("\nLink checks beside a combine: %d links, every other one at a server that never answers, a stall\n"
+                "limit of %.0f ms; a combine started right after them, its page answering after %.0f ms. Medians of\n"
+                "%d run%s (checks %.2f–%.2f ms, title %.2f–%.2f ms):\n",
+                checked_links, stall_ms, page_ms, repetitions, repetitions == 1 ? "" : "s", times.checks.min,
+                times.checks.max, times.title.min, times.title.max);
+    print_target("all checks answered <= 1.2 x the stall limit", times.checks.median, "ms",
+                 checks_limit_stalls * stall_ms, times.checks.median / stall_ms, "stall");
+    print_target("title recorded <= 1.2 x the page's answer time", times.title.median, "ms",
+                 title_limit_pages * page_ms, times.title.median / page_ms, "page");
 }
 
 void print_stall(const Stall& stall) {

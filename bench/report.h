@@ -70,6 +70,20 @@ void print_links(const LinkFigures& f);
 // Prints the stall figures and their target.
 void print_stall(const Stall& stall);
 
+// The link checks beside a combine: 100 links, every other one at a server that accepts and never
+// answers, checked through the link manager with a 2 s stall limit; the combine, started right after
+// the checks, fetches a page that answers after 300 ms.
+inline constexpr int checked_links = 100;
+inline constexpr long check_stall_limit_s = 2;
+inline constexpr int check_page_delay_ms = 300;
+struct CheckTimes {
+    Spread checks; // from "检测全部链接" until every check has answered
+    Spread title;  // from the same moment until the combine's record holds the page's title
+};
+
+// Prints the two figures of the checks and their targets.
+void print_checks(const CheckTimes& times, int repetitions);
+
 // Prints the table of all sizes with each figure's median, shortest and longest run, the peak memory
 // and every target with its ratio and whether it is met. The window targets are judged at 100,000
 // records and the per-key comparison at 10,000, when those sizes were measured; every target judges

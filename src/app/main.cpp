@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     std::filesystem::current_path(data_root, ignored);
 
     // Declared before the windows, so it outlives them: when the program ends, what is still being
-    // fetched is abandoned, and the workers let go within a fraction of a second.
+    // fetched is abandoned at once, a host name still being looked up included.
     lorvane::BackgroundFetcher fetcher;
     const lorvane::Services services = lorvane::real_services(data_root, fetcher.as_fetcher());
 

@@ -1,13 +1,16 @@
 #pragma once
 
-// The thin layer over the HTTP client (libcurl). One blocking GET in the form the program has always
-// sent: HTTP/1.0, an old Internet Explorer user agent, "Accept: */*" and nothing else of its own.
+// The thin layer over the HTTP client (libcurl). GETs in the form the program has always sent:
+// HTTP/1.0, an old Internet Explorer user agent, "Accept: */*" and nothing else of its own; one at a
+// time in the caller's thread, or many at once in the background.
 
 #include "text/text.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace lorvane {
@@ -43,6 +46,13 @@ struct HttpResponse {
     Bytes body;
     HttpOutcome outcome = HttpOutcome::completed;
     std::int64_t elapsed_ms = 0;
+
+    // What a GET gives that sent nothing: no status, no body, failed.
+    static HttpResponse failure() {
+        HttpResponse nothing;
+        nothing.outcome = HttpOutcome::failed;
+        return nothing;
+    }
 };
 
 // Blocking GET of `address`, as http_get, with the status. Setting `abandoned` from another thread
@@ -55,5 +65,32 @@ HttpResponse http_request(const Utf8& address, const HttpSettings& settings,
 // part-way, or the empty buffer when nothing arrived (unparsable address, refused connection, TLS
 // failure, time-out).
 Bytes http_get(const Utf8& address, const HttpSettings& settings = {});
+
+// GETs as http_request makes them, all under way at once on one thread of their own: a server that
+// keeps silent holds up nothing but its own transfer, however many there are. The thread starts with
+// the first transfer, so a program that never fetches has none.
+class HttpTransfers {
+public:
+    using Done = std::function<void(HttpResponse)>;
+
+    explicit HttpTransfers(HttpSettings settings = {});
+    // Abandons every transfer and ends the thread at once, also while a host name is still being
+    // looked up: the lookup is left to finish on its own, and the program can end before it does.
+    ~HttpTransfers();
+    HttpTransfers(const HttpTransfers&) = delete;
+    HttpTransfers& operator=(const HttpTransfers&) = delete;
+
+    // Starts the GET of `address` and returns its number. `done` runs on the transfers' thread with
+    // the answer, unless the transfer is abandoned first; it must be quick, since every other
+    // transfer waits while it runs, and must not call back into this object.
+    std::uint64_t start(const Utf8& address, Done done);
+    // Lets go of the transfer and its server at once. One that is ending at this moment may still
+    // run its `done`.
+    void abandon(std::uint64_t transfer);
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> worker_;
+};
 
 } // namespace lorvane

@@ -4,15 +4,20 @@
 
 namespace lorvane {
 
-HttpResponse fetch_response(const Text& address, const HttpSettings& settings, const std::atomic<bool>* abandoned) {
-    // The fragment belongs to the browser and is never sent.
+std::optional<Utf8> request_address(const Text& address) {
     const Text without_fragment = address.substr(0, address.find('#'));
     if (without_fragment.empty()) {
-        HttpResponse nothing;
-        nothing.outcome = HttpOutcome::failed;
-        return nothing;
+        return std::nullopt;
     }
-    return http_request(Utf8{gbk_to_utf8(without_fragment)}, settings, abandoned);
+    return Utf8{gbk_to_utf8(without_fragment)};
+}
+
+HttpResponse fetch_response(const Text& address, const HttpSettings& settings, const std::atomic<bool>* abandoned) {
+    const std::optional<Utf8> sent = request_address(address);
+    if (!sent) {
+        return HttpResponse::failure();
+    }
+    return http_request(*sent, settings, abandoned);
 }
 
 Bytes fetch_page(const Text& address, const HttpSettings& settings) {

@@ -7,6 +7,7 @@
 #include "platform/http.h"
 
 #include <functional>
+#include <optional>
 
 namespace lorvane {
 
@@ -19,6 +20,10 @@ Bytes fetch_page(const Text& address, const HttpSettings& settings = {});
 // fraction of a second, giving nothing.
 HttpResponse fetch_response(const Text& address, const HttpSettings& settings = {},
                             const std::atomic<bool>* abandoned = nullptr);
+
+// `address` as it goes out: cut at its first "#" (the fragment belongs to the browser and is never
+// sent) and in UTF-8; nothing for an address that is empty without its fragment.
+std::optional<Utf8> request_address(const Text& address);
 
 // What the windows are given to open an address in the browser: the real one is open_in_browser,
 // tests give their own.

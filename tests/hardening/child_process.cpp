@@ -26,7 +26,8 @@ int milliseconds_until(Clock::time_point deadline) {
 
 } // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::vector<std::string>& args,
+                           const std::optional<std::vector<std::string>>& environment) {
     int pipe_fds[2];
     int input_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -47,7 +48,13 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> variables = environment.value_or(std::vector<std::string>{});
+    std::vector<char*> envp;
+    for (std::string& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environment ? envp.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[1]);
     ::close(input_fds[0]);

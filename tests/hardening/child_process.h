@@ -14,8 +14,10 @@ namespace lorvane::test {
 
 class ChildProcess {
 public:
-    // Starts `args[0]` with `args` directly (no shell). A failure to start throws.
-    explicit ChildProcess(const std::vector<std::string>& args);
+    // Starts `args[0]` with `args` directly (no shell), in this process's environment or in
+    // `environment` ("NAME=value" each) when one is given. A failure to start throws.
+    explicit ChildProcess(const std::vector<std::string>& args,
+                          const std::optional<std::vector<std::string>>& environment = std::nullopt);
     // A child still running is killed and reaped.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -22,12 +22,15 @@ Every response is HTTP/1.0 and closes the connection. Paths:
   /drip?period=S              one byte every S seconds (of an announced 1000), for at most 45 s
   /loop                       a redirect to itself, for ever
   /connections                how many connections this listener has accepted, this one included
-  /gate?key=K&body=B          the page B, held back until /open?key=K is asked (at most 30 s)
+  /gate?key=K&body=B          the page B, held back until /open?key=K is asked (at most 30 s); a
+                              client that hangs up meanwhile is no longer counted as waiting
   /open?key=K                 lets the pages held at gate K go
+  /waiting?key=K              how many pages are held at gate K right now
   /delay?s=S&body=B           the page B after S seconds
 """
 
 import os
+import select
 import socket
 import socketserver
 import ssl
@@ -41,6 +44,7 @@ HEAD_LIMIT = 65536
 SOCKET_TIMEOUT_S = 30
 SILENCE_S = 30
 TRICKLE_PERIOD_S = 0.2
+HANG_UP_CHECK_S = 0.05
 DRIP_LIMIT_S = 45
 PATTERN_MODULUS = 251
 
@@ -171,11 +175,15 @@ class Handler(socketserver.BaseRequestHandler):
             conn.sendall(response_head("302 Found", [("Location", "/loop"), ("Content-Length", 0)]))
         elif path == "/gate":
             body = query.get("body", "").encode("latin-1")
-            gate(query["key"]).wait(SILENCE_S)
-            conn.sendall(response_head("200 OK", [html, ("Content-Length", len(body))]) + body)
+            if hold(query["key"], conn):
+                conn.sendall(response_head("200 OK", [html, ("Content-Length", len(body))]) + body)
         elif path == "/open":
             gate(query["key"]).set()
             conn.sendall(response_head("200 OK", [("Content-Length", 6)]) + b"opened")
+        elif path == "/waiting":
+            with GATES_LOCK:
+                body = str(WAITING.get(query["key"], 0)).encode()
+            conn.sendall(response_head("200 OK", [("Content-Length", len(body))]) + body)
         elif path == "/delay":
             body = query.get("body", "").encode("latin-1")
             time.sleep(float(query["s"]))
@@ -188,6 +196,7 @@ class Handler(socketserver.BaseRequestHandler):
 
 
 GATES = {}
+WAITING = {}
 GATES_LOCK = threading.Lock()
 
 
@@ -197,9 +206,32 @@ def gate(key):
         return GATES.setdefault(key, threading.Event())
 
 
+def hold(key, conn):
+    """Waits at gate `key` until it opens (at most SILENCE_S), counted among its waiting pages.
+
+    False when the client hung up first: having sent its whole request, it has nothing more to send,
+    so the connection becomes readable only when it is closed."""
+    event = gate(key)
+    with GATES_LOCK:
+        WAITING[key] = WAITING.get(key, 0) + 1
+    try:
+        deadline = time.monotonic() + SILENCE_S
+        while not event.wait(HANG_UP_CHECK_S):
+            if time.monotonic() > deadline:
+                break
+            if select.select([conn], [], [], 0)[0]:
+                return False
+        return True
+    finally:
+        with GATES_LOCK:
+            WAITING[key] -= 1
+
+
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # Many fetches connect at once when a test runs them side by side.
+    request_queue_size = 128
 
     def __init__(self, tls_context):
         super().__init__(("127.0.0.1", 0), Handler)

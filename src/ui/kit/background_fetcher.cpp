@@ -2,60 +2,85 @@
 
 #include "web/web.h"
 
+#include <optional>
 #include <utility>
 
 namespace lorvane {
 
-BackgroundFetcher::BackgroundFetcher(HttpSettings settings, int workers, QObject* parent)
-    : QObject(parent), settings_(std::move(settings)), worker_count_(workers > 0 ? workers : 1) {}
+BackgroundFetcher::BackgroundFetcher(HttpSettings settings, int per_receiver, QObject* parent)
+    : QObject(parent), per_receiver_(per_receiver > 0 ? per_receiver : 1), transfers_(std::move(settings)) {}
 
 BackgroundFetcher::~BackgroundFetcher() {
     abandon_all();
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& worker : workers_) {
-        worker.join();
-    }
 }
 
 void BackgroundFetcher::fetch(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done) {
     const std::uint64_t id = next_id_++;
-    auto abandoned = std::make_shared<std::atomic<bool>>(false);
-    waiting_.emplace(id, Waiting{QPointer<QObject>(&receiver), std::move(done), abandoned,
-                                 connect(&receiver, &QObject::destroyed, this, [this, id] { abandon(id); })});
-    {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(Job{id, address, std::move(abandoned)});
-        // Workers are started as they are first needed: a program that never fetches has none.
-        if (idle_ < queue_.size() && workers_.size() < static_cast<std::size_t>(worker_count_)) {
-            workers_.emplace_back([this] { work(); });
+    fetches_.emplace(id, Fetch{&receiver, address, std::move(done)});
+    auto [entry, added] = receivers_.try_emplace(&receiver);
+    Receiver& asking = entry->second;
+    if (added) {
+        asking.object = &receiver;
+        asking.gone =
+            connect(&receiver, &QObject::destroyed, this, [this, gone = &receiver] { abandon_receiver(gone); });
+    }
+    asking.waiting.push_back(id);
+    start_waiting(asking);
+}
+
+void BackgroundFetcher::start_waiting(Receiver& receiver) {
+    while (receiver.running < per_receiver_ && !receiver.waiting.empty()) {
+        const std::uint64_t id = receiver.waiting.front();
+        receiver.waiting.pop_front();
+        const auto found = fetches_.find(id);
+        if (found != fetches_.end()) {
+            ++receiver.running;
+            start(id, found->second);
         }
     }
-    wake_.notify_one();
+}
+
+void BackgroundFetcher::start(std::uint64_t id, Fetch& fetch) {
+    // Answers are posted, never given during fetch(): the asker may still be setting up.
+    const auto post = [this, id](HttpResponse response) {
+        QMetaObject::invokeMethod(
+            this, [this, id, response = std::move(response)] { deliver(id, response); }, Qt::QueuedConnection);
+    };
+    const std::optional<Utf8> sent = request_address(fetch.address);
+    if (!sent) {
+        post(HttpResponse::failure());
+        return;
+    }
+    // This object outlives the transfers' thread, so the answer can always be posted to it; whoever
+    // asked is looked up on the GUI thread.
+    fetch.transfer = transfers_.start(*sent, post);
 }
 
 void BackgroundFetcher::abandon_all() {
-    for (auto& [id, waiting] : waiting_) {
-        waiting.abandoned->store(true);
-        disconnect(waiting.receiver_gone);
+    for (const auto& [id, fetch] : fetches_) {
+        if (fetch.transfer != 0) {
+            transfers_.abandon(fetch.transfer);
+        }
     }
-    waiting_.clear();
-    const std::lock_guard lock(mutex_);
-    queue_.clear();
+    fetches_.clear();
+    for (const auto& [object, receiver] : receivers_) {
+        disconnect(receiver.gone);
+    }
+    receivers_.clear();
 }
 
-void BackgroundFetcher::abandon(std::uint64_t id) {
-    const auto found = waiting_.find(id);
-    if (found == waiting_.end()) {
-        return;
-    }
-    found->second.abandoned->store(true);
-    waiting_.erase(found);
-    const std::lock_guard lock(mutex_);
-    std::erase_if(queue_, [id](const Job& job) { return job.id == id; });
+void BackgroundFetcher::abandon_receiver(QObject* receiver) {
+    std::erase_if(fetches_, [this, receiver](const auto& entry) {
+        const Fetch& fetch = entry.second;
+        if (fetch.receiver != receiver) {
+            return false;
+        }
+        if (fetch.transfer != 0) {
+            transfers_.abandon(fetch.transfer);
+        }
+        return true;
+    });
+    receivers_.erase(receiver);
 }
 
 PageFetcher BackgroundFetcher::as_fetcher() {
@@ -65,44 +90,30 @@ PageFetcher BackgroundFetcher::as_fetcher() {
 }
 
 int BackgroundFetcher::pending() const {
-    return static_cast<int>(waiting_.size());
-}
-
-void BackgroundFetcher::work() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            ++idle_;
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            --idle_;
-            if (stopping_) {
-                return;
-            }
-            job = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        HttpResponse response = fetch_response(job.address, settings_, job.abandoned.get());
-        if (job.abandoned->load()) {
-            continue;
-        }
-        // This object outlives its workers, so the answer can always be posted to it; whoever
-        // asked is looked up on the GUI thread.
-        QMetaObject::invokeMethod(
-            this, [this, id = job.id, response = std::move(response)] { deliver(id, response); }, Qt::QueuedConnection);
-    }
+    return static_cast<int>(fetches_.size());
 }
 
 void BackgroundFetcher::deliver(std::uint64_t id, const HttpResponse& response) {
-    const auto found = waiting_.find(id);
-    if (found == waiting_.end()) {
+    const auto found = fetches_.find(id);
+    if (found == fetches_.end()) {
         return; // abandoned meanwhile
     }
-    Waiting waiting = std::move(found->second);
-    waiting_.erase(found);
-    disconnect(waiting.receiver_gone);
-    if (waiting.receiver) {
-        waiting.done(response);
+    Fetch fetch = std::move(found->second);
+    fetches_.erase(found);
+    QPointer<QObject> receiver;
+    if (const auto asking = receivers_.find(fetch.receiver); asking != receivers_.end()) {
+        receiver = asking->second.object;
+        --asking->second.running;
+        if (asking->second.running == 0 && asking->second.waiting.empty()) {
+            disconnect(asking->second.gone);
+            receivers_.erase(asking);
+        } else {
+            start_waiting(asking->second);
+        }
+    }
+    // The answer may ask for more: everything above is settled by now.
+    if (receiver) {
+        fetch.done(response);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Fetching pages away from the GUI thread. A few worker threads each run one blocking fetch at a
-// time; the answer comes back to the GUI thread, to whoever asked, as long as it is still there.
+// Fetching pages away from the GUI thread. Every fetch is under way at once on the HTTP client's own
+// thread; the answer comes back to the GUI thread, to whoever asked, as long as it is still there.
 
 #include "platform/http.h"
 #include "text/text.h"
@@ -9,22 +9,16 @@
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
-#include <vector>
 
 namespace lorvane {
 
 // Asks for `address` and returns at once. `done` runs later on the GUI thread with the answer (an
 // empty body and status 0 when the fetch failed), unless `receiver` is gone by then or the fetch
-// was abandoned; a fetch whose receiver is destroyed is abandoned with it, so it holds no worker.
+// was abandoned; a fetch whose receiver is destroyed is abandoned with it, and its server let go of.
 // A fetcher may also answer before it returns.
 using PageFetcher =
     std::function<void(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done)>;
@@ -34,13 +28,17 @@ class BackgroundFetcher : public QObject {
     Q_DISABLE_COPY_MOVE(BackgroundFetcher)
 
 public:
-    // At most `workers` fetches run at once; the others wait their turn.
-    explicit BackgroundFetcher(HttpSettings settings = {}, int workers = default_workers, QObject* parent = nullptr);
-    // Abandons what is left and waits for the workers, which let go of the network within a
-    // fraction of a second.
+    // At most `per_receiver` fetches of one receiver run at once; its others wait for them. The
+    // fetches of another receiver never wait for these: a title or the announcement is fetched at
+    // once while the link manager checks hundreds of links.
+    explicit BackgroundFetcher(HttpSettings settings = {}, int per_receiver = default_per_receiver,
+                               QObject* parent = nullptr);
+    // Abandons what is left and returns at once, also while a host name is still being looked up.
     ~BackgroundFetcher() override;
 
-    static constexpr int default_workers = 4;
+    // Far more than the links a user keeps silent at once, so that checking them all takes one stall
+    // time, and few enough that the sockets of one window stay well within the process's limit.
+    static constexpr int default_per_receiver = 128;
 
     void fetch(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done);
 
@@ -54,36 +52,33 @@ public:
     int pending() const;
 
 private:
-    struct Job {
-        std::uint64_t id = 0;
+    struct Fetch {
+        QObject* receiver = nullptr;
         Text address;
-        std::shared_ptr<std::atomic<bool>> abandoned;
-    };
-    struct Waiting {
-        QPointer<QObject> receiver;
         std::function<void(const HttpResponse&)> done;
-        std::shared_ptr<std::atomic<bool>> abandoned;
-        QMetaObject::Connection receiver_gone;
+        std::uint64_t transfer = 0; // of transfers_, once started
+    };
+    // One receiver's fetches: how many run, and the ones that wait their turn, oldest first.
+    struct Receiver {
+        QPointer<QObject> object;
+        int running = 0;
+        std::deque<std::uint64_t> waiting;
+        QMetaObject::Connection gone;
     };
 
-    void work();
+    void start(std::uint64_t id, Fetch& fetch);
+    // Starts the receiver's waiting fetches while it has room.
+    void start_waiting(Receiver& receiver);
     void deliver(std::uint64_t id, const HttpResponse& response);
-    // Abandons one fetch: whoever asked is gone, so nobody waits for its answer.
-    void abandon(std::uint64_t id);
+    // Abandons every fetch of a receiver that is gone: nobody waits for their answers.
+    void abandon_receiver(QObject* receiver);
 
-    const HttpSettings settings_;
-    const int worker_count_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> queue_;
-    bool stopping_ = false;
-    std::size_t idle_ = 0; // workers waiting for a job
-    std::vector<std::thread> workers_;
-
-    // GUI thread only.
+    const int per_receiver_;
+    // GUI thread only, except for the transfers' own thread, which posts answers to this object.
+    HttpTransfers transfers_;
     std::uint64_t next_id_ = 1;
-    std::unordered_map<std::uint64_t, Waiting> waiting_;
+    std::unordered_map<std::uint64_t, Fetch> fetches_;
+    std::unordered_map<QObject*, Receiver> receivers_;
 };
 
 } // namespace lorvane

@@ -25,6 +25,7 @@ namespace lorvane {
 
 namespace {
 
+constexpr int address_column = 2;
 constexpr int status_column = 3;
 
 // Stands in for the pasted address while nothing is pasted: a video page every parse service knows.
@@ -120,12 +121,16 @@ void LinkManagerWindow::check_links(const TextList& names) {
     const DataSnapshot data = DataSnapshot::load(services_.data);
     for (const Text& name : names) {
         // A line without "=" names no link: there is nothing to fetch and no name to keep a result under.
-        if (trim_blanks(name).empty() || checking_.contains(name)) {
+        if (trim_blanks(name).empty()) {
             continue;
         }
+        // A check belongs to the address it fetches: a link given another address while its old one
+        // is being checked is checked again.
         const Text address = data.read_entry(link_section(), name);
-        checking_.insert(name);
-        show_check_status(name, check_running_status());
+        if (!checking_.insert({name, address}).second) {
+            continue;
+        }
+        show_check_status(name, address, check_running_status());
         // A fetcher may answer before it returns: everything the answer needs is in place by now.
         services_.fetch(check_address(address, pasted_text_), *this,
                         [this, name, address](const HttpResponse& answer) { finish_check(name, address, answer); });
@@ -133,31 +138,61 @@ void LinkManagerWindow::check_links(const TextList& names) {
 }
 
 void LinkManagerWindow::finish_check(const Text& name, const Text& address, const HttpResponse& answer) {
-    checking_.erase(name);
-    const LinkCheckResult result = judge(answer, format_timestamp(services_.clock()));
-    switch (store_link_check(services_.data, name, address, result)) {
-    case CheckStored::written:
-        show_check_status(name, check_status_text(result));
-        break;
-    case CheckStored::dropped:
-        // The link was removed or given another address meanwhile: its row shows what the file holds.
-        show_check_status(name,
-                          check_status_text(parse_link_check(services_.data.read_entry(link_check_section(), name))));
-        break;
-    case CheckStored::failed:
-        show_check_status(name, check_status_text(result));
-        check_unsaved_ = true;
-        break;
+    // Every write of the data file is flushed to the disk, which takes milliseconds: the answers
+    // that arrive together (the silent links all time out at once) go into one write.
+    if (arrived_.empty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { store_arrived_checks(true); }, Qt::QueuedConnection);
     }
-    if (check_unsaved_ && checking_.empty()) {
+    arrived_.push_back({name, address, judge(answer, format_timestamp(services_.clock()))});
+}
+
+void LinkManagerWindow::store_arrived_checks(bool report_failure) {
+    if (arrived_.empty()) {
+        return;
+    }
+    const std::vector<ArrivedCheck> arrived = std::move(arrived_);
+    arrived_.clear();
+    // A result is stored only while its link still has the address that was checked: a late answer
+    // must not stand for a link that is no longer the one checked.
+    std::vector<bool> still_checked(arrived.size(), false);
+    const bool written = services_.data.change([&](profile::Document& document) {
+        bool changed = false;
+        for (std::size_t i = 0; i < arrived.size(); ++i) {
+            const std::string_view key = as_c_string(arrived[i].name);
+            still_checked[i] = document.value(link_section(), key) &&
+                               read_entry_in(document, link_section(), Text(key)) == arrived[i].address;
+            if (still_checked[i]) {
+                changed =
+                    document.set_value(link_check_section(), key, format_link_check(arrived[i].result)) || changed;
+            }
+        }
+        return changed;
+    });
+    for (std::size_t i = 0; i < arrived.size(); ++i) {
+        const ArrivedCheck& check = arrived[i];
+        checking_.erase({check.name, check.address});
+        if (still_checked[i]) {
+            show_check_status(check.name, check.address, check_status_text(check.result));
+            check_unsaved_ = check_unsaved_ || !written;
+        } else {
+            // The link was removed or given another address meanwhile: a row of the new address keeps
+            // what it shows. A row still showing the address that was checked (the file was changed
+            // by another copy of the program) shows what the file holds.
+            show_check_status(
+                check.name, check.address,
+                check_status_text(parse_link_check(services_.data.read_entry(link_check_section(), check.name))));
+        }
+    }
+    if (report_failure && check_unsaved_ && checking_.empty()) {
         check_unsaved_ = false;
         report_save_failure();
     }
 }
 
-void LinkManagerWindow::show_check_status(const Text& name, const Text& status) {
+void LinkManagerWindow::show_check_status(const Text& name, const Text& address, const Text& status) {
     for (int row = 0; row < model_->row_count(); ++row) {
-        if (profile::same_name(model_->key(row), name)) {
+        if (profile::same_name(model_->key(row), name) && model_->cell(row, address_column) == address) {
             model_->set_cell(row, status_column, status);
         }
     }

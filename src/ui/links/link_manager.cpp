@@ -107,7 +107,11 @@ LinkManagerWindow::LinkManagerWindow(Services services, QWidget& owner)
     prepare_link_manager();
 }
 
-LinkManagerWindow::~LinkManagerWindow() = default;
+LinkManagerWindow::~LinkManagerWindow() {
+    // Answers that arrived just before the window closed are still kept; nobody is left to be told
+    // that the file refused them.
+    store_arrived_checks(false);
+}
 
 void LinkManagerWindow::set_up_controls() {
     place_label(*name_label, u"标签1", name_label_place, u"显示名称:");
@@ -191,13 +195,14 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     const bool any_results = data.document().section_offset(link_check_section()).has_value();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Text& name = names[i];
+        const std::string_view address = data.read_entry_view(link_section(), name);
         const std::optional<LinkCheckResult> result =
             any_results ? parse_link_check(data.read_entry_view(link_check_section(), name)) : std::nullopt;
         rows.add_row(name);
         rows.add_cell(format_integer(static_cast<std::int64_t>(i) + 1));
         rows.add_cell(name);
-        rows.add_cell(data.read_entry_view(link_section(), name));
-        rows.add_cell(checking_.contains(name) ? check_running_status() : check_status_text(result));
+        rows.add_cell(address);
+        rows.add_cell(checking_.contains({name, Text(address)}) ? check_running_status() : check_status_text(result));
     }
     model_->set_rows(std::move(rows));
 }

@@ -6,6 +6,7 @@
 // change of the stored links (linksChanged), so that whoever shows them can show them again. Each
 // control's object name is the name the program has always given it (编辑框1, 超级列表框1, ...).
 
+#include "store/link_check.h"
 #include "text/text.h"
 #include "ui/kit/services.h"
 
@@ -13,6 +14,8 @@
 #include <QString>
 
 #include <set>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -69,11 +72,12 @@ public:
     void set_pasted_text(const Text& pasted) { pasted_text_ = pasted; }
 
     // "检测选中链接" and "检测全部链接": fetches each link's combined address in the background. A
-    // link still being checked is not checked again meanwhile. Each result goes into "链接检测" and
-    // the list's 状态 column when its answer arrives.
+    // link still being checked at its present address is not checked again meanwhile; one given
+    // another address since is. Each result goes into "链接检测" and the list's 状态 column when its
+    // answer arrives, as long as the link still has the address that was checked.
     void check_selected_links();
     void check_all_links();
-    // Links whose check has not answered yet.
+    // Checks that have not answered yet, one per link and address.
     int checks_running() const { return static_cast<int>(checking_.size()); }
 
     // "导入链接...": reads the file, adds its new links under free names in one write, relists them
@@ -108,17 +112,29 @@ private:
     void choose_import_file();
     void choose_export_file();
     void check_links(const TextList& names);
+    // Judges an answer and keeps it for store_arrived_checks, which runs once the answers that
+    // arrived with it have been judged too.
     void finish_check(const Text& name, const Text& address, const HttpResponse& answer);
-    // The 状态 cell of every row of this name.
-    void show_check_status(const Text& name, const Text& status);
+    // Stores the results that have arrived in one write of the data file and shows them; tells of a
+    // failed write once every check has answered, when `report_failure`.
+    void store_arrived_checks(bool report_failure);
+    // The 状态 cell of every row of this name that shows this address.
+    void show_check_status(const Text& name, const Text& address, const Text& status);
     // The hint over the empty list comes and goes with the rows.
     void update_empty_hint();
 
     const Services services_;
     TextList link_names_;
     Text pasted_text_;
-    // Names whose check has not answered yet.
-    std::set<Text> checking_;
+    // The links whose check has not answered yet: each name with the address the check is for.
+    std::set<std::pair<Text, Text>> checking_;
+    // Results judged and not yet stored, each with the link and the address it is for.
+    struct ArrivedCheck {
+        Text name;
+        Text address;
+        LinkCheckResult result;
+    };
+    std::vector<ArrivedCheck> arrived_;
     // A result that could not be written is reported once the running checks have all answered, so
     // that checking every link of a read-only file shows one box and not one per link.
     bool check_unsaved_ = false;

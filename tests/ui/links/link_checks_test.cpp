@@ -19,9 +19,13 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,7 +88,15 @@ public:
     }
     int count() const { return static_cast<int>(held_.size()); }
     QByteArray address(int i) const { return bytes(held_.at(static_cast<std::size_t>(i)).first); }
-    void answer(int i, const HttpResponse& response) { held_.at(static_cast<std::size_t>(i)).second(response); }
+    // The answer arrives, and the window handles what it set off.
+    void answer(int i, const HttpResponse& response) { answer_together({{i, response}}); }
+    // Answers that arrive together, before the window has handled any of them.
+    void answer_together(const std::vector<std::pair<int, HttpResponse>>& answers) {
+        for (const auto& [i, response] : answers) {
+            held_.at(static_cast<std::size_t>(i)).second(response);
+        }
+        QCoreApplication::sendPostedEvents();
+    }
 
 private:
     std::vector<std::pair<Text, std::function<void(const HttpResponse&)>>> held_;
@@ -94,6 +106,36 @@ HttpResponse answer(long status, std::string body, std::int64_t elapsed_ms = 0,
                     lorvane::HttpOutcome outcome = lorvane::HttpOutcome::completed) {
     return HttpResponse{status, lorvane::Bytes{std::move(body)}, outcome, elapsed_ms};
 }
+
+// Counts the writes of the data file: each one writes a new file of its own, named
+// ".URL.ini.lorvane-new-" and six letters or digits, beside URL.ini first. (The renames onto URL.ini
+// would not do: the kernel merges such events of one name while they wait to be read.)
+class DataFileWrites {
+public:
+    explicit DataFileWrites(const DataDir& dir) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        inotify_add_watch(watch_, QFile::encodeName(dir.data_folder()).constData(), IN_CREATE);
+    }
+    ~DataFileWrites() { close(watch_); }
+    DataFileWrites(const DataFileWrites&) = delete;
+    DataFileWrites& operator=(const DataFileWrites&) = delete;
+
+    // The writes since the last call (or since it was made).
+    int count() const {
+        int writes = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = read(watch_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                writes += event->len > 0 && std::string_view(event->name).starts_with(".URL.ini.lorvane-new-") ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return writes;
+    }
+
+private:
+    int watch_;
+};
 
 QStringList statuses(const LinkManagerWindow& manager) {
     QStringList texts;
@@ -141,7 +183,10 @@ private slots:
     void check_pastedText_reachesTheManagerAsTheAppOpensIt();
     void reopen_showsTheStoredResults();
     void removedOrReaddressedLink_losesItsResult_alsoWhenItsAnswerComesLate();
+    void readdedUnderANewAddress_whileTheOldCheckRuns_asksAgainForTheNewAddress_andDropsTheOldAnswer();
+    void readdedUnderTheSameAddress_whileItsCheckRuns_keepsThatCheck();
     void check_readOnlyFile_oneBoxOnceAllHaveAnswered();
+    void answersArrivingTogether_areStoredInOneWrite();
     void sort_byResult_selectorKeepsItsLink();
     void sort_readOnlyFile_reportsAndKeepsTheOrder();
 
@@ -361,6 +406,84 @@ void LinkChecksTest::removedOrReaddressedLink_losesItsResult_alsoWhenItsAnswerCo
     QCOMPARE(statuses(windows.manager), (QStringList{QString(), QString()}));
 }
 
+namespace {
+
+// The link 甲 at http://a/?u= in the manager, its check asked for and held: the first fetch held.
+class HeldCheck {
+public:
+    HeldCheck() : windows(services_checking()) { windows.manager.check_all_links(); }
+
+    DataDir dir;
+    HeldFetches held;
+    Windows windows;
+
+private:
+    Services services_checking() {
+        dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲=http://a/?u="_s}));
+        Services services = dir.services();
+        services.fetch = held.fetcher();
+        return services;
+    }
+};
+
+// Removes the link `name` and adds it again with `address`, as the user does with the buttons.
+void readd_link(LinkManagerWindow& manager, const QString& name, const QString& address) {
+    for (int row = 0; row < manager.list_model().row_count(); ++row) {
+        manager.list_model().set_ticked(row, lorvane::to_qstring(manager.list_model().key(row)) == name);
+    }
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    manager.remove_ticked_links();
+    lorvane::test::name_box(manager).setText(name);
+    lorvane::test::address_box(manager).setText(address);
+    ModalAnswerer answerer;
+    manager.add_link(false);
+}
+
+} // namespace
+
+// A check belongs to the address it fetched: the link's new address is not being checked until it is
+// asked for, and the old answer neither stands for the new address nor clears what the row shows.
+void LinkChecksTest::readdedUnderANewAddress_whileTheOldCheckRuns_asksAgainForTheNewAddress_andDropsTheOldAnswer() {
+    HeldCheck check;
+    auto& [dir, held, windows] = check;
+    QCOMPARE(held.count(), 1);
+
+    readd_link(windows.manager, u"甲"_s, u"http://a2/?u="_s);
+    QCOMPARE(statuses(windows.manager), QStringList{QString()});
+
+    windows.manager.check_all_links();
+    QCOMPARE(held.count(), 2);
+    QCOMPARE(held.address(1), QByteArray("http://a2/?u=https://www.iqiyi.com/"));
+    QCOMPARE(statuses(windows.manager), QStringList{u"检测中..."_s});
+
+    held.answer(0, answer(200, "ok", 5));
+    QCOMPARE(statuses(windows.manager), QStringList{u"检测中..."_s});
+    QCOMPARE(stored_result(dir, "甲"), QString());
+    QCOMPARE(windows.manager.checks_running(), 1);
+
+    held.answer(1, answer(404, "no"));
+    QCOMPARE(statuses(windows.manager), QStringList{u"失败 HTTP 404"_s});
+    QCOMPARE(stored_result(dir, "甲"), u"-1|HTTP 404|"_s + stamp);
+    QCOMPARE(windows.manager.checks_running(), 0);
+}
+
+// Put back as it was, the link is the one being checked: asking again starts nothing new, and the
+// answer is its result.
+void LinkChecksTest::readdedUnderTheSameAddress_whileItsCheckRuns_keepsThatCheck() {
+    HeldCheck check;
+    auto& [dir, held, windows] = check;
+    QCOMPARE(held.count(), 1);
+
+    readd_link(windows.manager, u"甲"_s, u"http://a/?u="_s);
+    QCOMPARE(statuses(windows.manager), QStringList{u"检测中..."_s});
+    windows.manager.check_all_links();
+    QCOMPARE(held.count(), 1);
+
+    held.answer(0, answer(200, "ok", 5));
+    QCOMPARE(statuses(windows.manager), QStringList{u"正常 5毫秒"_s});
+    QCOMPARE(stored_result(dir, "甲"), u"5|正常|"_s + stamp);
+}
+
 void LinkChecksTest::check_readOnlyFile_oneBoxOnceAllHaveAnswered() {
     DataDir dir;
     const Text file = file_of({u"[可选组合链接]"_s, u"甲=http://a/"_s, u"乙=http://b/"_s});
@@ -380,6 +503,29 @@ void LinkChecksTest::check_readOnlyFile_oneBoxOnceAllHaveAnswered() {
     // What was found still shows, though the file could not keep it.
     QCOMPARE(statuses(windows.manager), (QStringList{u"正常 5毫秒"_s, u"失败 HTTP 404"_s}));
     QCOMPARE(bytes(dir.read_data_file()), bytes(file));
+}
+
+// Every write of the data file is flushed to the disk: the answers of a hundred links timing out at
+// the same moment must not cost a hundred writes while the window waits.
+void LinkChecksTest::answersArrivingTogether_areStoredInOneWrite() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(
+        file_of({u"[可选组合链接]"_s, u"甲=http://a/?u="_s, u"乙=http://b/?u="_s, u"丙=http://c/?u="_s})));
+    HeldFetches held;
+    Services services = dir.services();
+    services.fetch = held.fetcher();
+    Windows windows(services);
+    windows.manager.check_all_links();
+    const DataFileWrites writes(dir);
+
+    held.answer_together(
+        {{0, answer(200, "ok", 5)}, {1, answer(0, "", 4000, lorvane::HttpOutcome::timed_out)}, {2, answer(404, "no")}});
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(statuses(windows.manager), (QStringList{u"正常 5毫秒"_s, u"失败 超时"_s, u"失败 HTTP 404"_s}));
+    QCOMPARE(stored_result(dir, "甲"), u"5|正常|"_s + stamp);
+    QCOMPARE(stored_result(dir, "乙"), u"-1|超时|"_s + stamp);
+    QCOMPARE(stored_result(dir, "丙"), u"-1|HTTP 404|"_s + stamp);
+    QCOMPARE(windows.manager.checks_running(), 0);
 }
 
 void LinkChecksTest::sort_byResult_selectorKeepsItsLink() {

@@ -16,7 +16,6 @@
 #include "ui/main/main_window.h"
 #include "web/web.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -51,6 +50,20 @@ Text gated_page(const std::string& key, const QString& title) {
 
 void open_gate(const std::string& key) {
     QCOMPARE(lorvane::fetch_page(servers().http("/open?key=" + key)).value, std::string("opened"));
+}
+
+// As local_http_settings, with a stall time longer than these tests hold a gate shut, so that a
+// held fetch ends only when its gate opens, however slowly the machine runs.
+lorvane::HttpSettings patient_settings() {
+    lorvane::HttpSettings settings = lorvane::test::local_http_settings();
+    settings.stall_timeout_s = 25;
+    settings.total_timeout_s = 28;
+    return settings;
+}
+
+// How many pages the server holds at gate `key` right now: requests that reached it and wait.
+int waiting_at(const std::string& key) {
+    return std::stoi(lorvane::fetch_page(servers().http("/waiting?key=" + key)).value);
 }
 
 // The keys and values of "历史记录", as "key=value", in file order.
@@ -89,7 +102,9 @@ private slots:
     void combine_whileTitlesLoad_windowKeepsWorking_andEachRecordFollowsItsPage();
     void close_withTitlesStillLoading_recordsEmptyTitlesAndLetsGoPromptly();
     void combine_unwritableFile_boxAppearsWhenTheTitleArrives();
-    void fetcher_receiverDestroyed_abandonsItsFetchAndFreesTheWorker();
+    void fetcher_receiverDestroyed_abandonsItsFetchesAndLetsGoOfTheServer();
+    void fetcher_manyHeldFetches_allRunAtOnce_andAnotherAskersPageIsNotHeldUp();
+    void fetcher_beyondAnAskersShare_waitsForItsOwnEarlierFetchesOnly();
 
 private:
     std::optional<lorvane::test::UtcZone> utc_;
@@ -164,18 +179,17 @@ void BackgroundFetchTest::close_withTitlesStillLoading_recordsEmptyTitlesAndLets
         address_edit(window).setPlainText(lorvane::to_qstring(held));
         combine_button(window).click();
         QCOMPARE(window.pending_openings(), 1);
+        QTRY_COMPARE(waiting_at("never"), 1);
 
         QVERIFY(window.close());
         // Recorded at the close, with an empty title: the opening is never lost.
         QCOMPARE(window.pending_openings(), 0);
         QCOMPARE(history(dir.data()), QByteArrayList{stamp(lorvane::test::fixed_moment) + "=|" + bytes(held)});
     }
-    // The program ends with the fetcher: the held fetch is abandoned, not waited for. How long that
-    // takes is the property here; the margin is for a slow sanitizer build.
-    QElapsedTimer ending;
-    ending.start();
+    // The program ends with the window and the fetcher: the held fetch is abandoned, not waited for,
+    // and the server sees the connection closed while it still holds the page.
     fetcher.reset();
-    QVERIFY2(ending.elapsed() < 5000, qPrintable(QString::number(ending.elapsed())));
+    QTRY_COMPARE(waiting_at("never"), 0);
     QCOMPARE(history(dir.data()).size(), 1);
 }
 
@@ -201,18 +215,23 @@ void BackgroundFetchTest::combine_unwritableFile_boxAppearsWhenTheTitleArrives()
     QCOMPARE(window.pending_openings(), 0);
 }
 
-// A window closed while its fetches wait (a link manager checking links) must not keep the workers:
-// with one worker, a fetch held by the server is abandoned with its receiver and the next one runs.
-void BackgroundFetchTest::fetcher_receiverDestroyed_abandonsItsFetchAndFreesTheWorker() {
-    BackgroundFetcher fetcher(lorvane::test::local_http_settings(), 1);
+// A window closed while its fetches wait (a link manager checking links) must not keep them: the
+// fetch held by the server and the one waiting behind it are abandoned with their receiver, the
+// server is let go of, and the next receiver's fetch runs.
+void BackgroundFetchTest::fetcher_receiverDestroyed_abandonsItsFetchesAndLetsGoOfTheServer() {
+    BackgroundFetcher fetcher(patient_settings(), 1);
     bool held_answered = false;
     {
         QObject gone;
-        fetcher.fetch(gated_page("abandoned", u"不会到达"_s), gone,
-                      [&](const lorvane::HttpResponse&) { held_answered = true; });
-        QCOMPARE(fetcher.pending(), 1);
+        for (int i = 0; i < 2; ++i) {
+            fetcher.fetch(gated_page("abandoned", u"不会到达"_s), gone,
+                          [&](const lorvane::HttpResponse&) { held_answered = true; });
+        }
+        QTRY_COMPARE(waiting_at("abandoned"), 1);
+        QCOMPARE(fetcher.pending(), 2);
     }
     QCOMPARE(fetcher.pending(), 0);
+    QTRY_COMPARE(waiting_at("abandoned"), 0);
 
     QObject asking;
     std::string body;
@@ -220,6 +239,62 @@ void BackgroundFetchTest::fetcher_receiverDestroyed_abandonsItsFetchAndFreesTheW
                   [&](const lorvane::HttpResponse& answer) { body = answer.body.value; });
     QTRY_COMPARE(body, std::string("next"));
     QVERIFY(!held_answered);
+}
+
+// Checking links whose servers keep silent must not hold up the other checks or a page another window
+// asks for: every one of many fetches held by the server is under way at the same time, and a page
+// asked for meanwhile answers while they all still wait.
+void BackgroundFetchTest::fetcher_manyHeldFetches_allRunAtOnce_andAnotherAskersPageIsNotHeldUp() {
+    constexpr int held = 40;
+    BackgroundFetcher fetcher(patient_settings());
+    QObject checks;
+    int answered = 0;
+    for (int i = 0; i < held; ++i) {
+        fetcher.fetch(gated_page("many", u"检测"_s), checks, [&answered](const lorvane::HttpResponse&) { ++answered; });
+    }
+    QTRY_COMPARE(waiting_at("many"), held);
+
+    QObject window;
+    std::string title_page;
+    fetcher.fetch(servers().http("/page?body=title"), window,
+                  [&title_page](const lorvane::HttpResponse& answer) { title_page = answer.body.value; });
+    QTRY_COMPARE(title_page, std::string("title"));
+    QCOMPARE(answered, 0);
+    QCOMPARE(fetcher.pending(), held);
+
+    open_gate("many");
+    QTRY_COMPARE(answered, held);
+    QCOMPARE(fetcher.pending(), 0);
+}
+
+// Fetches beyond an asker's share wait for that asker's own earlier fetches, and start as those end;
+// another asker's fetch does not wait for them.
+void BackgroundFetchTest::fetcher_beyondAnAskersShare_waitsForItsOwnEarlierFetchesOnly() {
+    BackgroundFetcher fetcher(patient_settings(), 2);
+    QObject checks;
+    QStringList bodies;
+    for (const char* key : {"share-a", "share-b", "share-c"}) {
+        fetcher.fetch(
+            gated_page(key, QString::fromLatin1(key)), checks,
+            [&bodies](const lorvane::HttpResponse& answer) { bodies << QString::fromStdString(answer.body.value); });
+    }
+    QTRY_COMPARE(waiting_at("share-a") + waiting_at("share-b"), 2);
+    QCOMPARE(waiting_at("share-c"), 0);
+
+    QObject window;
+    std::string other;
+    fetcher.fetch(servers().http("/page?body=other"), window,
+                  [&other](const lorvane::HttpResponse& answer) { other = answer.body.value; });
+    QTRY_COMPARE(other, std::string("other"));
+    QCOMPARE(waiting_at("share-c"), 0);
+
+    open_gate("share-b");
+    QTRY_COMPARE(waiting_at("share-c"), 1);
+    QCOMPARE(bodies, QStringList{u"<title>share-b</title>"_s});
+    open_gate("share-a");
+    open_gate("share-c");
+    QTRY_COMPARE(bodies.size(), 3);
+    QCOMPARE(fetcher.pending(), 0);
 }
 
 QTEST_MAIN(BackgroundFetchTest)
