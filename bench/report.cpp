@@ -213,16 +213,20 @@ void print_report(const std::vector<Figures>& all, const Settings& settings) {
 
 void print_links(const LinkFigures& f) {
     std::printf("\nLink lists (medians; min – max):\n");
-    const auto line = [](const std::string& name, const Spread& s) {
-        std::printf("  %-60s %10.2f ms  %10.2f–%-10.2f\n", name.c_str(), s.median, s.min, s.max);
+    const auto line = [](const Spread& s, const char* format, auto... args) {
+        char name[96];
+        std::snprintf(name, sizeof name, format, args...);
+        std::printf("  %-60s %10.2f ms  %10.2f–%-10.2f\n", name, s.median, s.min, s.max);
     };
-    line("link manager, " + grouped(f.links) + " links, to painted", f.link_manager);
-    line("toolkit rows, " + grouped(f.links) + " rows", f.toolkit_rows);
-    line("import of " + grouped(f.import_lines / 2) + " lines of one host, 1,000 records", f.import_half);
-    line("import of " + grouped(f.import_lines) + " lines of one host, 1,000 records", f.import_whole);
-    line("read + list + write, " + grouped(f.records) + " records", f.floor);
-    line("import of " + grouped(f.import_lines) + " lines, " + grouped(f.records) + " records", f.import_long_history);
-    line("storing " + grouped(f.stored_links) + " links, " + grouped(f.records) + " records", f.store_long_history);
+    const std::string links = grouped(f.links);
+    const std::string records = grouped(f.records);
+    line(f.link_manager, "link manager, %s links, to painted", links.c_str());
+    line(f.toolkit_rows, "toolkit rows, %s rows", links.c_str());
+    line(f.import_half, "import of %s lines of one host, 1,000 records", grouped(f.import_lines / 2).c_str());
+    line(f.import_whole, "import of %s lines of one host, 1,000 records", grouped(f.import_lines).c_str());
+    line(f.floor, "read + list + write, %s records", records.c_str());
+    line(f.import_long_history, "import of %s lines, %s records", grouped(f.import_lines).c_str(), records.c_str());
+    line(f.store_long_history, "storing %s links, %s records", grouped(f.stored_links).c_str(), records.c_str());
     std::printf("\nTargets (medians):\n");
     const double floor = f.floor.median;
     print_target("link manager <= 2 x toolkit rows", f.link_manager.median, "ms", link_manager_limit_rows * f.toolkit_rows.median,
