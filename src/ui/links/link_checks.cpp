@@ -97,11 +97,14 @@ void LinkManagerWindow::set_up_context_menu() {
 }
 
 void LinkManagerWindow::check_selected_links() {
-    std::vector<int> rows;
-    for (const QModelIndex& index : link_list->selectionModel()->selectedRows()) {
-        rows.push_back(index.row());
+    // "选中" means ticked here, as for "删除选中"; with nothing ticked, the highlighted rows.
+    std::vector<int> rows = model_->ticked_rows();
+    if (rows.empty()) {
+        for (const QModelIndex& index : link_list->selectionModel()->selectedRows()) {
+            rows.push_back(index.row());
+        }
+        std::sort(rows.begin(), rows.end());
     }
-    std::sort(rows.begin(), rows.end());
     TextList names;
     for (const int row : rows) {
         names.push_back(model_->key(row));

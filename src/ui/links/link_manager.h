@@ -71,7 +71,9 @@ public:
     // main window does; "https://www.iqiyi.com/" stands in while it is blank.
     void set_pasted_text(const Text& pasted) { pasted_text_ = pasted; }
 
-    // "检测选中链接" and "检测全部链接": fetches each link's combined address in the background. A
+    // "检测选中链接" and "检测全部链接": fetches each link's combined address in the background. The
+    // first checks the ticked links, as "删除选中" removes them, or the highlighted ones when none is
+    // ticked. A
     // link still being checked at its present address is not checked again meanwhile; one given
     // another address since is. Each result goes into "链接检测" and the list's 状态 column when its
     // answer arrives, as long as the link still has the address that was checked.

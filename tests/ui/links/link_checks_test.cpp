@@ -179,6 +179,7 @@ private slots:
     void checkAll_localServers_eachOutcomeShownAndStored();
     void check_whileRunning_managerUsable_andNoSecondCheckOfALink();
     void checkSelected_checksOnlyTheSelectedRows();
+    void checkSelected_checksTheTickedRowsBeforeTheHighlightedOnes();
     void check_pastedText_reachesTheManagerAsTheAppOpensIt_data();
     void check_pastedText_reachesTheManagerAsTheAppOpensIt();
     void reopen_showsTheStoredResults();
@@ -312,6 +313,26 @@ void LinkChecksTest::checkSelected_checksOnlyTheSelectedRows() {
     held.answer(1, answer(200, "ok", 87));
     held.answer(0, answer(503, "busy"));
     QCOMPARE(statuses(windows.manager), (QStringList{u"失败 HTTP 503"_s, QString(), u"正常 87毫秒"_s}));
+}
+
+// "选中" means ticked, as for "删除选中": a ticked row is checked and the highlighted ones are not.
+void LinkChecksTest::checkSelected_checksTheTickedRowsBeforeTheHighlightedOnes() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲=http://a.example/?u="_s,
+                                         u"乙=http://b.example/?u="_s, u"丙=http://c.example/?u="_s})));
+    HeldFetches held;
+    Services services = dir.services();
+    services.fetch = held.fetcher();
+    Windows windows(services);
+    QTableView& list = link_list(windows.manager);
+    list.selectionModel()->select(list.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(list.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    windows.manager.list_model().set_ticked(1, true);
+
+    menu_action(windows.manager, u"检测选中链接"_s)->trigger();
+    QCOMPARE(held.count(), 1);
+    QCOMPARE(held.address(0), QByteArray("http://b.example/?u=https://www.iqiyi.com/"));
+    QCOMPARE(statuses(windows.manager), (QStringList{QString(), u"检测中..."_s, QString()}));
 }
 
 void LinkChecksTest::check_pastedText_reachesTheManagerAsTheAppOpensIt_data() {
