@@ -29,26 +29,29 @@ namespace lorvane {
 
 namespace {
 
-// The window was drawn as 479 x 412 pixels with a Windows frame; this client area holds the list at
-// 8, 120 (456 x 256) with the same 8-pixel margin at the right and the bottom as at the left.
-constexpr QSize client_size{472, 384};
+// The window was drawn as 479 x 412 pixels with a Windows frame, its list at 8, 120 (456 x 256). It is
+// wider now by the 状态 column and by room for five-digit numbers beside the check box, so that every
+// link's number, name and whole status show together; the controls keep their places, the edit boxes
+// and the list reach as far right as before plus that width, with the same 8-pixel margin at the right
+// and the bottom as at the left.
+constexpr int status_column_width = 120;
+constexpr int number_width_added = 14;
+constexpr int width_added = status_column_width + number_width_added;
+constexpr QSize client_size{472 + width_added, 384};
 
 constexpr QRect name_label_place{8, 8, 64, 24};
-constexpr QRect name_edit_place{72, 8, 384, 24};
+constexpr QRect name_edit_place{72, 8, 384 + width_added, 24};
 constexpr QRect address_label_place{8, 56, 64, 24};
-constexpr QRect address_edit_place{72, 56, 384, 24};
+constexpr QRect address_edit_place{72, 56, 384 + width_added, 24};
 constexpr QRect add_button_place{16, 88, 96, 24};
 constexpr QRect add_more_button_place{128, 88, 96, 24};
 constexpr QRect remove_ticked_button_place{240, 88, 96, 24};
 constexpr QRect remove_all_button_place{352, 88, 96, 24};
-constexpr QRect link_list_place{8, 120, 456, 256};
+constexpr QRect link_list_place{8, 120, 456 + width_added, 256};
 
-constexpr int number_column_width = 50;
+constexpr int number_column_width = 50 + number_width_added;
 constexpr int name_column_width = 150;
 constexpr int address_column_width = 239;
-// Added at the right of the list: the first three columns keep their widths, and the list scrolls
-// sideways to show it.
-constexpr int status_column_width = 120;
 constexpr int name_column = 1;
 constexpr int address_column = 2;
 

@@ -21,6 +21,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <memory>
@@ -96,6 +97,7 @@ private slots:
     void show_givesFixedDialogFrameCentredOnScreen();
     void build_givesListItsColumnsAndLook();
     void show_captionsFitTheirControls();
+    void show_namesAndWholeStatusesFitWithoutScrolling();
     void tab_movesFocusThroughControlsInOrder();
     void escape_closesWindowOnlyWithoutModifiers_data();
     void escape_closesWindowOnlyWithoutModifiers();
@@ -282,14 +284,14 @@ void LinkManagerTest::build_placesEachControlWithItsCaption_data() {
     QTest::addColumn<QString>("caption");
 
     QTest::newRow("标签1") << u"标签1"_s << QRect(8, 8, 64, 24) << u"显示名称:"_s;
-    QTest::newRow("编辑框1") << u"编辑框1"_s << QRect(72, 8, 384, 24) << QString();
+    QTest::newRow("编辑框1") << u"编辑框1"_s << QRect(72, 8, 518, 24) << QString();
     QTest::newRow("标签2") << u"标签2"_s << QRect(8, 56, 64, 24) << u"链接地址:"_s;
-    QTest::newRow("编辑框2") << u"编辑框2"_s << QRect(72, 56, 384, 24) << QString();
+    QTest::newRow("编辑框2") << u"编辑框2"_s << QRect(72, 56, 518, 24) << QString();
     QTest::newRow("添加按钮") << u"添加按钮"_s << QRect(16, 88, 96, 24) << u"添加"_s;
     QTest::newRow("连续添加按钮") << u"连续添加按钮"_s << QRect(128, 88, 96, 24) << u"连续添加"_s;
     QTest::newRow("删除选中按钮") << u"删除选中按钮"_s << QRect(240, 88, 96, 24) << u"删除选中"_s;
     QTest::newRow("全部清空按钮") << u"全部清空按钮"_s << QRect(352, 88, 96, 24) << u"全部清空"_s;
-    QTest::newRow("超级列表框1") << u"超级列表框1"_s << QRect(8, 120, 456, 256) << QString();
+    QTest::newRow("超级列表框1") << u"超级列表框1"_s << QRect(8, 120, 590, 256) << QString();
 }
 
 void LinkManagerTest::build_placesEachControlWithItsCaption() {
@@ -331,15 +333,15 @@ void LinkManagerTest::show_givesFixedDialogFrameCentredOnScreen() {
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(manager.minimumSize(), QSize(472, 384));
-    QCOMPARE(manager.maximumSize(), QSize(472, 384));
+    QCOMPARE(manager.minimumSize(), QSize(606, 384));
+    QCOMPARE(manager.maximumSize(), QSize(606, 384));
     QVERIFY(!manager.windowIcon().isNull());
 
     QVERIFY(show_and_activate(manager));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // Where the program puts every window, whatever the owner's place: the frame adds its margins.
     QCOMPARE(manager.frameGeometry().topLeft(),
-             screen.topLeft() + QPoint((screen.width() - 472) / 2, (screen.height() - 384) / 2));
+             screen.topLeft() + QPoint((screen.width() - 606) / 2, (screen.height() - 384) / 2));
     // Kept with the main window by the window manager: no taskbar button of its own.
     QCOMPARE(manager.windowHandle()->transientParent(), main.windowHandle());
 }
@@ -355,7 +357,7 @@ void LinkManagerTest::build_givesListItsColumnsAndLook() {
     // The three columns of the original list, and the check results at their right.
     QCOMPARE(header.count(), 4);
     const QStringList titles{u"序号"_s, u"名称"_s, u"地址"_s, u"状态"_s};
-    const QList<int> widths{50, 150, 239, 120};
+    const QList<int> widths{64, 150, 239, 120};
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(list.model()->headerData(column, Qt::Horizontal).toString(), titles[column]);
         QCOMPARE(header.sectionSize(column), widths[column]);
@@ -367,6 +369,29 @@ void LinkManagerTest::build_givesListItsColumnsAndLook() {
     QVERIFY(!list.isSortingEnabled());
     QVERIFY(header.sectionsClickable());
     QVERIFY(list.model()->flags(list.model()->index(0, 0)) & Qt::ItemIsUserCheckable);
+}
+
+// At the window's own size every link's number, name and whole status are in view together, without
+// scrolling sideways: five-digit numbers beside the check box, and the longest usual statuses.
+void LinkManagerTest::show_namesAndWholeStatusesFitWithoutScrolling() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of(three_links)));
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
+    QVERIFY(show_and_activate(manager));
+    const QTableView& list = link_list(manager);
+    const int viewport = list.viewport()->width();
+    QCOMPARE(list.horizontalScrollBar()->maximum(), 0);
+    QVERIFY2(list.columnViewportPosition(3) + list.columnWidth(3) <= viewport, qPrintable(QString::number(viewport)));
+    const QFontMetrics metrics(list.font());
+    constexpr int padding = 8; // the cell's margins at both ends
+    const int check_box = list.style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    QVERIFY2(check_box + metrics.horizontalAdvance(u"20000"_s) + padding <= list.columnWidth(0),
+             qPrintable(QStringLiteral("%1 + %2").arg(check_box).arg(metrics.horizontalAdvance(u"20000"_s))));
+    for (const QString& status :
+         {u"正常 1234毫秒"_s, u"失败 HTTP 404"_s, u"失败 连接失败"_s, u"检测中..."_s, u"失败 空响应"_s}) {
+        QVERIFY2(metrics.horizontalAdvance(status) + padding <= list.columnWidth(3), qPrintable(status));
+    }
 }
 
 void LinkManagerTest::show_captionsFitTheirControls() {
