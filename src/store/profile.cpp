@@ -191,6 +191,55 @@ Text writable_value(std::string_view value) {
     return out;
 }
 
+// A first test of a line's key against many asked names, so that a long section is walked without
+// hashing every key in full. Names that are the same to the file (same_folded) get the same mark: it
+// is taken from the length and the last eight bytes with every ASCII capital folded, second bytes as
+// well (equal names hold the same bytes there). Different names mostly get different marks.
+class NameMarks {
+public:
+    explicit NameMarks(std::size_t names) {
+        // About 64 bits per name leaves one line in some fifty to be hashed in vain.
+        constexpr unsigned fewest_bits_log2 = 12;
+        constexpr unsigned most_bits_log2 = 20;
+        while (bits_log2_ < most_bits_log2 &&
+               (bits_log2_ < fewest_bits_log2 || (std::size_t{1} << bits_log2_) < names * 64)) {
+            ++bits_log2_;
+        }
+        words_.assign((std::size_t{1} << bits_log2_) / 64, 0);
+    }
+
+    void add(std::string_view name) {
+        const std::uint64_t bit = bit_of(name);
+        words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    bool may_hold(std::string_view name) const {
+        const std::uint64_t bit = bit_of(name);
+        return (words_[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
+private:
+    std::uint64_t bit_of(std::string_view name) const {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t high = ones * 0x80;
+        std::uint64_t tail = 0;
+        const std::size_t n = std::min(name.size(), sizeof tail);
+        std::memcpy(&tail, name.data() + name.size() - n, n);
+        // Eight bytes folded at once: a byte below 0x80 gets its high bit set here when it is at least
+        // "A", and when it is above "Z"; no sum carries into the next byte.
+        const std::uint64_t low = tail & ~high;
+        const std::uint64_t from_a = low + ones * (0x80 - 'A');
+        const std::uint64_t past_z = low + ones * (0x7F - 'Z');
+        const std::uint64_t capitals = from_a & ~past_z & ~tail & high;
+        tail |= capitals >> 2; // 0x20 in each capital's byte
+        constexpr std::uint64_t tail_multiplier = 0x9E3779B97F4A7C15ULL;
+        constexpr std::uint64_t length_multiplier = 0xC2B2AE3D27D4EB4FULL;
+        return (tail * tail_multiplier + name.size() * length_multiplier) >> (64 - bits_log2_);
+    }
+
+    unsigned bits_log2_ = 6;
+    std::vector<std::uint64_t> words_;
+};
+
 } // namespace
 
 bool same_name(std::string_view a, std::string_view b) {
@@ -502,6 +551,7 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
     std::vector<std::size_t> next_of_name(keys.size(), none);
     std::vector<std::size_t> last_of_name(keys.size(), none);
     std::vector<std::size_t> waiting(keys.size(), none);
+    NameMarks marks(keys.size());
     const auto asked_as = [&keys](std::string_view name) {
         return [&keys, name](std::size_t k) { return same_folded(trim_blanks(keys[k]), name); };
     };
@@ -510,6 +560,7 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
             continue;
         }
         const std::string_view name = trim_blanks(keys[k]);
+        marks.add(name);
         const std::size_t first = slot_of_first(asked, folded_hash(name), k, asked_as(name)).line - 1;
         if (first == k) {
             last_of_name[k] = waiting[k] = k;
@@ -518,43 +569,41 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
             last_of_name[first] = k;
         }
     }
-    // The section's lines in file order: each line of an asked name goes for the next request of it.
-    std::vector<bool> drop(section_end(*header), false);
-    bool any = false;
-    const std::size_t end = section_end(*header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        const std::size_t equals = equals_of(line_text(i));
+    // The section's lines in file order, walked once over the bytes without a table of them (a long
+    // history holds a hundred thousand): each line of an asked name goes for the next request of it.
+    // The section ends at the next line that begins with "[", as its header's does.
+    const std::string_view text = bytes_;
+    std::vector<TextSpan> dropped; // whole lines, CR LF included, in file order
+    for (std::size_t begin = line_stop(*header); begin < text.size() && text[begin] != '[';) {
+        const LineSpan line = line_from(text, begin);
+        begin = line.stop();
+        const std::string_view entry = text.substr(line.begin, line.length);
+        const std::size_t equals = find_character(entry, '=');
         if (equals == std::string_view::npos) {
             continue;
         }
-        const std::string_view name = entry_key(line_text(i), equals);
+        const std::string_view name = entry_key(entry, equals);
+        if (!marks.may_hold(name)) {
+            continue;
+        }
         const NameSlot& slot = slot_for(asked, folded_hash(name), asked_as(name));
         if (slot.line != 0 && waiting[slot.line - 1] != none) {
             std::size_t& request = waiting[slot.line - 1];
             removed[request] = true;
             request = next_of_name[request];
-            drop[i] = true;
-            any = true;
+            dropped.push_back({line.begin, line.stop() - line.begin});
         }
     }
-    if (any) {
+    if (!dropped.empty()) {
         // The kept lines move up over the dropped ones in place, a run of neighbours at a time: no
-        // second buffer of the file's size.
-        std::size_t kept = line_stop(*header);
-        std::size_t run = kept; // the first byte of the kept lines not yet moved
-        const auto move_run = [&](std::size_t run_end) {
-            if (run != kept) {
-                std::memmove(bytes_.data() + kept, bytes_.data() + run, run_end - run);
-            }
+        // second buffer of the file's size. What comes before the first dropped line stays put.
+        std::size_t kept = dropped.front().begin;
+        for (std::size_t i = 0; i < dropped.size(); ++i) {
+            const std::size_t run = dropped[i].begin + dropped[i].length;
+            const std::size_t run_end = i + 1 < dropped.size() ? dropped[i + 1].begin : bytes_.size();
+            std::memmove(bytes_.data() + kept, bytes_.data() + run, run_end - run);
             kept += run_end - run;
-        };
-        for (std::size_t i = *header + 1; i < end; ++i) {
-            if (drop[i]) {
-                move_run(lines_[i].begin);
-                run = line_stop(i);
-            }
         }
-        move_run(bytes_.size());
         bytes_.resize(kept);
         forget_lines();
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace lorvane::profile {
 namespace {
 
@@ -52,8 +54,7 @@ TEST_P(DocumentValue, walkGivesEachLineTheValueOfItsKey) {
         const std::string line(entry.line);
         const std::size_t equals = find_character(line, '=');
         EXPECT_EQ(hex(std::string(entry.before_equals)), hex(line.substr(0, equals == line.npos ? 0 : equals)));
-        const std::optional<std::string> walked =
-            entry.value ? std::optional<std::string>(*entry.value) : std::nullopt;
+        const std::optional<std::string> walked = entry.value ? std::optional<std::string>(*entry.value) : std::nullopt;
         EXPECT_EQ(hex_value(walked), hex_value(Document(r.file).value(r.section, std::string(entry.before_equals))))
             << testing::PrintToString(hex(line));
     });
@@ -270,6 +271,54 @@ TEST(DocumentRemoveKeys, keepsEveryOtherByteWhereverTheRemovedLinesStand) {
         // The document reads its changed bytes, not the lines it had found before.
         EXPECT_EQ(document.section_lines("s"), Document(r.after).section_lines("s"));
     }
+}
+
+// Keys longer than the few bytes that turn most lines away at once: the case of their letters, the
+// blanks around them and the second bytes of their characters count as they do for a lookup.
+TEST(DocumentRemoveKeys, longKeysFoundAsALookupFindsThem) {
+    struct Row {
+        std::string before;
+        std::string key;
+        bool removed;
+    };
+    for (const Row& r : {
+             Row{"[s]\r\n2020-06-17 9:05 ABCDEF=1\r\n", "2020-06-17 9:05 abcdef", true},
+             Row{"[s]\r\nrecord-number-7=1\r\n", "RECORD-NUMBER-7", true},
+             Row{"[s]\r\n \tLong Key Name 12 \t=1\r\n", "  long key name 12", true},
+             // Only the bytes before the last eight differ.
+             Row{"[s]\r\nXabcdefghij=1\r\n", "Yabcdefghij", false},
+             Row{"[s]\r\nabcdefghij=1\r\n", "bcdefghij", false},
+             // 丄 (81 41) and 乤 (81 61): the second byte is part of the character, never folded.
+             Row{"[s]\r\nkey-name-\x81\x41=1\r\n", "KEY-NAME-\x81\x41", true},
+             Row{"[s]\r\nkey-name-\x81\x41=1\r\n", "key-name-\x81\x61", false},
+         }) {
+        Document document(r.before);
+        EXPECT_EQ(document.remove_keys("s", {r.key}), std::vector<bool>{r.removed})
+            << testing::PrintToString(hex(r.key));
+        EXPECT_EQ(hex(document.bytes()), hex(r.removed ? "[s]\r\n" : r.before));
+    }
+}
+
+// Thousands of asked keys among many more lines: each goes, whatever the case it was asked in, and
+// every other line stays in its place.
+TEST(DocumentRemoveKeys, thousandsOfKeys_eachRemovesItsOwnLine) {
+    constexpr int count = 6000;
+    Text before = "[s]\r\n";
+    Text after = "[s]\r\n";
+    TextList keys;
+    for (int i = 0; i < count; ++i) {
+        const Text line = "Record " + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+        before += line;
+        if (i % 3 == 0) {
+            keys.push_back("RECORD " + std::to_string(i));
+        } else {
+            after += line;
+        }
+    }
+    Document document(before);
+    const std::vector<bool> removed = document.remove_keys("s", keys);
+    EXPECT_EQ(std::count(removed.begin(), removed.end(), true), static_cast<std::ptrdiff_t>(keys.size()));
+    EXPECT_EQ(document.bytes(), after);
 }
 
 TEST(Document, hundredThousandKeys_eachFoundWithoutRegardToCase) {
