@@ -69,67 +69,83 @@ std::string_view CheckListRows::text(Part part) const {
     return whole.substr(std::min<std::size_t>(part.begin, whole.size()), part.length);
 }
 
-void CheckListRows::start_row() {
-    // The cells the row before was not given show empty.
-    parts_.resize(size() * stride_);
+void CheckListRows::add_row_part(Part key) {
+    parts_.push_back(key);
+    next_cell_ = parts_.size();
+    for (std::size_t column = 0; column < columns(); ++column) {
+        parts_.emplace_back(); // shows empty until it is given
+    }
+    ++rows_;
+}
+
+void CheckListRows::add_cell_part(Part cell) {
+    if (next_cell_ < parts_.size()) {
+        parts_[next_cell_++] = cell;
+    }
 }
 
 void CheckListRows::add_row(std::string_view key) {
-    start_row();
-    parts_.push_back(copied(key));
+    add_row_part(copied(key));
 }
 
 void CheckListRows::add_row(TextSpan key) {
-    start_row();
-    parts_.push_back(part_of_shared(key));
+    add_row_part(part_of_shared(key));
 }
 
 void CheckListRows::add_cell(std::string_view text) {
-    if (parts_.size() % stride_ != 0) {
-        parts_.push_back(copied(text));
+    if (next_cell_ < parts_.size()) {
+        add_cell_part(copied(text));
     }
 }
 
 void CheckListRows::add_cell(TextSpan text) {
-    if (parts_.size() % stride_ != 0) {
-        parts_.push_back(part_of_shared(text));
-    }
+    add_cell_part(part_of_shared(text));
 }
 
 std::string_view CheckListRows::cell(std::size_t row, std::size_t column) const {
-    const std::size_t at = row * stride_ + 1 + column;
-    return column < columns() && at < parts_.size() ? text(parts_[at]) : std::string_view();
+    return column < columns() && row < rows_ ? text(parts_[row * stride_ + 1 + column]) : std::string_view();
 }
 
 void CheckListRows::set_cell(std::size_t row, std::size_t column, std::string_view text) {
-    if (column >= columns()) {
-        return;
+    if (column < columns() && row < rows_) {
+        parts_[row * stride_ + 1 + column] = copied(text);
     }
-    const std::size_t at = row * stride_ + 1 + column;
-    if (at >= parts_.size()) {
-        parts_.resize(at + 1);
-    }
-    parts_[at] = copied(text);
 }
 
 void CheckListRows::remove(std::size_t first, std::size_t last) {
+    if (first >= rows_ || last < first) {
+        return;
+    }
+    last = std::min(last, rows_ - 1);
     parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(first * stride_),
-                 parts_.begin() + static_cast<std::ptrdiff_t>(std::min((last + 1) * stride_, parts_.size())));
+                 parts_.begin() + static_cast<std::ptrdiff_t>((last + 1) * stride_));
+    rows_ -= last - first + 1;
+    next_cell_ = parts_.size();
 }
 
 void CheckListRows::remove(const std::vector<bool>& doomed) {
+    // The kept rows move up a run of neighbours at a time.
+    const auto is_doomed = [&doomed](std::size_t row) { return row < doomed.size() && doomed[row]; };
     std::size_t kept = 0;
-    for (std::size_t row = 0; row * stride_ < parts_.size(); ++row) {
-        if (row < doomed.size() && doomed[row]) {
-            continue;
+    for (std::size_t row = 0; row < rows_;) {
+        std::size_t run_end = row;
+        while (run_end < rows_ && !is_doomed(run_end)) {
+            ++run_end;
         }
-        const std::size_t from = row * stride_;
-        const std::size_t count = std::min(stride_, parts_.size() - from);
-        std::copy_n(parts_.begin() + static_cast<std::ptrdiff_t>(from), count,
-                    parts_.begin() + static_cast<std::ptrdiff_t>(kept));
-        kept += count;
+        if (kept != row) {
+            std::copy(parts_.begin() + static_cast<std::ptrdiff_t>(row * stride_),
+                      parts_.begin() + static_cast<std::ptrdiff_t>(run_end * stride_),
+                      parts_.begin() + static_cast<std::ptrdiff_t>(kept * stride_));
+        }
+        kept += run_end - row;
+        row = run_end;
+        while (row < rows_ && is_doomed(row)) {
+            ++row;
+        }
     }
-    parts_.resize(kept);
+    parts_.resize(kept * stride_);
+    rows_ = kept;
+    next_cell_ = parts_.size();
 }
 
 CheckListModel::CheckListModel(std::vector<CheckListColumn> columns, QObject* parent)
@@ -149,7 +165,7 @@ void CheckListModel::set_rows(const std::vector<CheckListRow>& rows) {
 void CheckListModel::set_rows(CheckListRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
-    ticked_.assign(rows_.size(), false);
+    ticked_.assign(rows_.size(), 0);
     endResetModel();
 }
 
@@ -187,24 +203,23 @@ TextList CheckListModel::keys() const {
 }
 
 bool CheckListModel::is_ticked(int row) const {
-    return valid_row(row) && ticked_[static_cast<std::size_t>(row)];
+    return valid_row(row) && ticked_[static_cast<std::size_t>(row)] != 0;
 }
 
 void CheckListModel::set_ticked(int row, bool ticked) {
-    if (!valid_row(row) || ticked_[static_cast<std::size_t>(row)] == ticked) {
+    if (!valid_row(row) || (ticked_[static_cast<std::size_t>(row)] != 0) == ticked) {
         return;
     }
-    ticked_[static_cast<std::size_t>(row)] = ticked;
+    ticked_[static_cast<std::size_t>(row)] = ticked ? 1 : 0;
     const QModelIndex box = index(row, 0);
     emit dataChanged(box, box, {Qt::CheckStateRole});
 }
 
 std::vector<int> CheckListModel::ticked_rows() const {
     std::vector<int> ticked;
-    for (int row = 0; row < row_count(); ++row) {
-        if (ticked_[static_cast<std::size_t>(row)]) {
-            ticked.push_back(row);
-        }
+    for (auto at = std::find(ticked_.begin(), ticked_.end(), 1); at != ticked_.end();
+         at = std::find(at + 1, ticked_.end(), 1)) {
+        ticked.push_back(static_cast<int>(at - ticked_.begin()));
     }
     return ticked;
 }
@@ -247,7 +262,7 @@ void CheckListModel::remove_rows(std::vector<int> rows) {
     }
     rows_.remove(doomed);
     std::size_t row = 0;
-    std::erase_if(ticked_, [&](bool) { return doomed[row++]; });
+    std::erase_if(ticked_, [&](std::uint8_t) { return doomed[row++]; });
     endResetModel();
 }
 

@@ -49,7 +49,7 @@ public:
     void add_cell(std::string_view text);
     void add_cell(TextSpan text);
 
-    std::size_t size() const { return (parts_.size() + stride_ - 1) / stride_; }
+    std::size_t size() const { return rows_; }
     std::size_t columns() const { return stride_ - 1; }
     std::string_view key(std::size_t row) const { return text(parts_[row * stride_]); }
     std::string_view cell(std::size_t row, std::size_t column) const;
@@ -70,9 +70,13 @@ private:
     Part copied(std::string_view text);
     Part part_of_shared(TextSpan span);
     std::string_view text(Part part) const;
-    void start_row();
+    void add_row_part(Part key);
+    void add_cell_part(Part cell);
 
+    // Every row has all its parts, the cells not given empty: a row's parts begin at row * stride_.
     std::size_t stride_; // parts per row: the key, then the cells
+    std::size_t rows_ = 0;
+    std::size_t next_cell_ = 0; // the part the next add_cell fills; parts_.size() when the row is full
     Text shared_;
     Text own_;
     std::vector<Part> parts_;
@@ -127,7 +131,8 @@ private:
 
     std::vector<CheckListColumn> columns_;
     CheckListRows rows_;
-    std::vector<bool> ticked_;
+    // One byte per row rather than one bit: a long list's ticked rows are found by a byte search.
+    std::vector<std::uint8_t> ticked_;
 };
 
 // Shows `model` in `view` as the program's report lists look: no border, a check box in column 0,
