@@ -20,10 +20,14 @@ constexpr std::size_t max_ranges_removed_in_place = 64;
 // Space above and below a row's text, on top of the font's height.
 constexpr int row_text_padding = 4;
 
-struct RowRange {
-    int first;
-    int last;
-};
+// Adds `row`, which comes after every row of `ranges`, to their last range or to a new one.
+void add_row_to_ranges(std::vector<RowRange>& ranges, std::size_t row) {
+    if (!ranges.empty() && ranges.back().last + 1 == row) {
+        ranges.back().last = row;
+    } else {
+        ranges.push_back({row, row});
+    }
+}
 
 // Sorted, distinct, valid rows grouped into runs of neighbours.
 std::vector<RowRange> ranges_of(std::vector<int> rows, int row_count) {
@@ -32,13 +36,27 @@ std::vector<RowRange> ranges_of(std::vector<int> rows, int row_count) {
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<RowRange> ranges;
     for (const int row : rows) {
-        if (!ranges.empty() && ranges.back().last + 1 == row) {
-            ranges.back().last = row;
-        } else {
-            ranges.push_back({row, row});
-        }
+        add_row_to_ranges(ranges, static_cast<std::size_t>(row));
     }
     return ranges;
+}
+
+// Removes the rows of `ranges` (ascending, apart) from `items`, `per_row` items a row: the kept rows
+// move up a run of neighbours at a time.
+template <typename Item>
+void remove_row_ranges(std::vector<Item>& items, const std::vector<RowRange>& ranges, std::size_t per_row) {
+    if (ranges.empty()) {
+        return;
+    }
+    const auto at_row = [&items, per_row](std::size_t row) {
+        return items.begin() + static_cast<std::ptrdiff_t>(std::min(row * per_row, items.size()));
+    };
+    auto kept = at_row(ranges.front().first);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const auto run_end = i + 1 < ranges.size() ? at_row(ranges[i + 1].first) : items.end();
+        kept = std::copy(at_row(ranges[i].last + 1), run_end, kept);
+    }
+    items.erase(kept, items.end());
 }
 
 } // namespace
@@ -113,38 +131,24 @@ void CheckListRows::set_cell(std::size_t row, std::size_t column, std::string_vi
 }
 
 void CheckListRows::remove(std::size_t first, std::size_t last) {
-    if (first >= rows_ || last < first) {
-        return;
+    if (first < rows_ && first <= last) {
+        remove(std::vector<RowRange>{{first, std::min(last, rows_ - 1)}});
     }
-    last = std::min(last, rows_ - 1);
-    parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(first * stride_),
-                 parts_.begin() + static_cast<std::ptrdiff_t>((last + 1) * stride_));
-    rows_ -= last - first + 1;
-    next_cell_ = parts_.size();
 }
 
 void CheckListRows::remove(const std::vector<bool>& doomed) {
-    // The kept rows move up a run of neighbours at a time.
-    const auto is_doomed = [&doomed](std::size_t row) { return row < doomed.size() && doomed[row]; };
-    std::size_t kept = 0;
-    for (std::size_t row = 0; row < rows_;) {
-        std::size_t run_end = row;
-        while (run_end < rows_ && !is_doomed(run_end)) {
-            ++run_end;
-        }
-        if (kept != row) {
-            std::copy(parts_.begin() + static_cast<std::ptrdiff_t>(row * stride_),
-                      parts_.begin() + static_cast<std::ptrdiff_t>(run_end * stride_),
-                      parts_.begin() + static_cast<std::ptrdiff_t>(kept * stride_));
-        }
-        kept += run_end - row;
-        row = run_end;
-        while (row < rows_ && is_doomed(row)) {
-            ++row;
+    std::vector<RowRange> ranges;
+    for (std::size_t row = 0; row < std::min(doomed.size(), rows_); ++row) {
+        if (doomed[row]) {
+            add_row_to_ranges(ranges, row);
         }
     }
-    parts_.resize(kept * stride_);
-    rows_ = kept;
+    remove(ranges);
+}
+
+void CheckListRows::remove(const std::vector<RowRange>& ranges) {
+    remove_row_ranges(parts_, ranges, stride_);
+    rows_ = parts_.size() / stride_;
     next_cell_ = parts_.size();
 }
 
@@ -248,21 +252,16 @@ void CheckListModel::remove_rows(std::vector<int> rows) {
     if (ranges.size() <= max_ranges_removed_in_place) {
         // From the last range backwards, so the indices of the ranges still to go stay valid.
         for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-            beginRemoveRows({}, range->first, range->last);
-            rows_.remove(static_cast<std::size_t>(range->first), static_cast<std::size_t>(range->last));
-            ticked_.erase(ticked_.begin() + range->first, ticked_.begin() + range->last + 1);
+            beginRemoveRows({}, static_cast<int>(range->first), static_cast<int>(range->last));
+            rows_.remove(range->first, range->last);
+            remove_row_ranges(ticked_, {*range}, 1);
             endRemoveRows();
         }
         return;
     }
     beginResetModel();
-    std::vector<bool> doomed(rows_.size(), false);
-    for (const RowRange& range : ranges) {
-        std::fill(doomed.begin() + range.first, doomed.begin() + range.last + 1, true);
-    }
-    rows_.remove(doomed);
-    std::size_t row = 0;
-    std::erase_if(ticked_, [&](std::uint8_t) { return doomed[row++]; });
+    rows_.remove(ranges);
+    remove_row_ranges(ticked_, ranges, 1);
     endResetModel();
 }
 
@@ -316,6 +315,16 @@ QVariant CheckListModel::headerData(int section, Qt::Orientation orientation, in
 
 void setup_check_list(QTableView& view, CheckListModel& model) {
     view.setModel(&model);
+    // Rows taken out of a list on show change its scroll range. Left to itself the view paints at
+    // once and again when the layout it put off has run, and each paint of the rows costs
+    // milliseconds; laid out at once, the list is painted once.
+    const auto lay_out_if_shown = [&view] {
+        if (view.isVisible()) {
+            view.doItemsLayout();
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &view, lay_out_if_shown);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &view, lay_out_if_shown);
     view.setFrameShape(QFrame::NoFrame);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);

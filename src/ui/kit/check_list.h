@@ -22,6 +22,12 @@ struct CheckListColumn {
     int width = 0; // pixels
 };
 
+// Rows first..last of a list, both included.
+struct RowRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
 struct CheckListRow {
     Text key;       // the data-file key the row was built from
     TextList cells; // one text per column; missing cells show empty
@@ -55,9 +61,11 @@ public:
     std::string_view cell(std::size_t row, std::size_t column) const;
     void set_cell(std::size_t row, std::size_t column, std::string_view text);
 
-    // Removes the rows first..last (inclusive), or every row whose flag is set.
+    // Removes the rows first..last (inclusive), every row whose flag is set, or the rows of the
+    // ranges (ascending, apart, within the rows).
     void remove(std::size_t first, std::size_t last);
     void remove(const std::vector<bool>& doomed);
+    void remove(const std::vector<RowRange>& ranges);
 
 private:
     // Offset and length in one of the two buffers; 31 bits of length are far more than a data file
