@@ -539,10 +539,31 @@ bool Document::remove_key(std::string_view section, std::string_view key) {
 }
 
 std::vector<bool> Document::remove_keys(std::string_view section, const TextList& keys) {
-    std::vector<bool> removed(keys.size(), false);
+    std::vector<bool> removed;
+    const std::vector<TextSpan> dropped = lines_of_keys(section, keys, removed);
+    if (!dropped.empty()) {
+        // The kept lines move up over the dropped ones in place, a run of neighbours at a time: no
+        // second buffer of the file's size. What comes before the first dropped line stays put.
+        std::size_t kept = 0;
+        for (const std::string_view part : parts_outside(bytes_, dropped)) {
+            if (part.data() != bytes_.data() + kept) {
+                std::memmove(bytes_.data() + kept, part.data(), part.size());
+            }
+            kept += part.size();
+        }
+        bytes_.resize(kept);
+        forget_lines();
+    }
+    return removed;
+}
+
+std::vector<TextSpan> Document::lines_of_keys(std::string_view section, const TextList& keys,
+                                              std::vector<bool>& removed) const {
+    removed.assign(keys.size(), false);
+    std::vector<TextSpan> dropped; // whole lines, CR LF included, in file order
     const auto header = is_valid_section(section) ? find_section(section) : std::nullopt;
     if (!header) {
-        return removed;
+        return dropped;
     }
     // The keys asked for, by name: the first of each name stands in the index, the others follow it
     // in a chain in the order they were asked for, and `waiting` points at the one whose line comes next.
@@ -573,7 +594,6 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
     // history holds a hundred thousand): each line of an asked name goes for the next request of it.
     // The section ends at the next line that begins with "[", as its header's does.
     const std::string_view text = bytes_;
-    std::vector<TextSpan> dropped; // whole lines, CR LF included, in file order
     for (std::size_t begin = line_stop(*header); begin < text.size() && text[begin] != '[';) {
         const LineSpan line = line_from(text, begin);
         begin = line.stop();
@@ -594,20 +614,19 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
             dropped.push_back({line.begin, line.stop() - line.begin});
         }
     }
-    if (!dropped.empty()) {
-        // The kept lines move up over the dropped ones in place, a run of neighbours at a time: no
-        // second buffer of the file's size. What comes before the first dropped line stays put.
-        std::size_t kept = dropped.front().begin;
-        for (std::size_t i = 0; i < dropped.size(); ++i) {
-            const std::size_t run = dropped[i].begin + dropped[i].length;
-            const std::size_t run_end = i + 1 < dropped.size() ? dropped[i + 1].begin : bytes_.size();
-            std::memmove(bytes_.data() + kept, bytes_.data() + run, run_end - run);
-            kept += run_end - run;
-        }
-        bytes_.resize(kept);
-        forget_lines();
+    return dropped;
+}
+
+std::vector<std::string_view> parts_outside(std::string_view bytes, const std::vector<TextSpan>& dropped) {
+    std::vector<std::string_view> parts;
+    parts.reserve(dropped.size() + 1);
+    std::size_t from = 0;
+    for (const TextSpan& span : dropped) {
+        parts.push_back(bytes.substr(from, span.begin - from));
+        from = span.begin + span.length;
     }
-    return removed;
+    parts.push_back(bytes.substr(std::min(from, bytes.size())));
+    return parts;
 }
 
 bool Document::remove_section(std::string_view section) {

@@ -1,9 +1,8 @@
+#include "many_lines.h"
 #include "store/profile.h"
 #include "text/hex_print.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace lorvane::profile {
 namespace {
@@ -302,23 +301,11 @@ TEST(DocumentRemoveKeys, longKeysFoundAsALookupFindsThem) {
 // Thousands of asked keys among many more lines: each goes, whatever the case it was asked in, and
 // every other line stays in its place.
 TEST(DocumentRemoveKeys, thousandsOfKeys_eachRemovesItsOwnLine) {
-    constexpr int count = 6000;
-    Text before = "[s]\r\n";
-    Text after = "[s]\r\n";
-    TextList keys;
-    for (int i = 0; i < count; ++i) {
-        const Text line = "Record " + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
-        before += line;
-        if (i % 3 == 0) {
-            keys.push_back("RECORD " + std::to_string(i));
-        } else {
-            after += line;
-        }
-    }
-    Document document(before);
-    const std::vector<bool> removed = document.remove_keys("s", keys);
-    EXPECT_EQ(std::count(removed.begin(), removed.end(), true), static_cast<std::ptrdiff_t>(keys.size()));
-    EXPECT_EQ(document.bytes(), after);
+    const test::ManyLines lines = test::every_third_line_asked(6000);
+    Document document(lines.before);
+    const std::vector<bool> removed = document.remove_keys("s", lines.keys);
+    EXPECT_EQ(removed, std::vector<bool>(lines.keys.size(), true));
+    EXPECT_TRUE(document.bytes() == lines.after);
 }
 
 TEST(Document, hundredThousandKeys_eachFoundWithoutRegardToCase) {
