@@ -191,6 +191,11 @@ Text writable_value(std::string_view value) {
     return out;
 }
 
+// Bytes 1 to 32, which keys and values are trimmed of.
+constexpr bool is_blank_byte(char c) {
+    return static_cast<unsigned char>(c) - 1U < 32U;
+}
+
 // A first test of a line's key against many asked names, so that a long section is walked without
 // hashing every key in full. Names that are the same to the file (same_folded) get the same mark: it
 // is taken from the length and the last eight bytes with every ASCII capital folded, second bytes as
@@ -602,7 +607,11 @@ std::vector<TextSpan> Document::lines_of_keys(std::string_view section, const Te
         if (equals == std::string_view::npos) {
             continue;
         }
-        const std::string_view name = entry_key(entry, equals);
+        // A key with no blank at either end, as the program writes them, needs no trimming.
+        const std::string_view before_equals = entry.substr(0, equals);
+        const bool untrimmed = !before_equals.empty() && !is_blank_byte(before_equals.front()) &&
+                               !is_blank_byte(before_equals.back());
+        const std::string_view name = untrimmed ? before_equals : trim_blanks(before_equals);
         if (!marks.may_hold(name)) {
             continue;
         }
