@@ -197,9 +197,10 @@ constexpr bool is_blank_byte(char c) {
 }
 
 // A first test of a line's key against many asked names, so that a long section is walked without
-// hashing every key in full. Names that are the same to the file (same_folded) get the same mark: it
-// is taken from the length and the last eight bytes with every ASCII capital folded, second bytes as
-// well (equal names hold the same bytes there). Different names mostly get different marks.
+// hashing every key byte by byte. Names that are the same to the file (same_folded) get the same mark:
+// it is taken from the length and the first and the last eight bytes, with every ASCII capital folded,
+// second bytes as well (equal names hold the same bytes there). Different names mostly get different
+// marks: history keys of one month share their first bytes, of one minute their last ones.
 class NameMarks {
 public:
     explicit NameMarks(std::size_t names) {
@@ -223,22 +224,39 @@ public:
     }
 
 private:
-    std::uint64_t bit_of(std::string_view name) const {
+    static constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+
+    // Eight bytes folded at once: a byte below 0x80 gets its high bit set here when it is at least
+    // "A", and when it is above "Z"; no sum carries into the next byte.
+    static std::uint64_t folded(std::uint64_t bytes) {
         constexpr std::uint64_t ones = 0x0101010101010101ULL;
         constexpr std::uint64_t high = ones * 0x80;
-        std::uint64_t tail = 0;
-        const std::size_t n = std::min(name.size(), sizeof tail);
-        std::memcpy(&tail, name.data() + name.size() - n, n);
-        // Eight bytes folded at once: a byte below 0x80 gets its high bit set here when it is at least
-        // "A", and when it is above "Z"; no sum carries into the next byte.
-        const std::uint64_t low = tail & ~high;
+        const std::uint64_t low = bytes & ~high;
         const std::uint64_t from_a = low + ones * (0x80 - 'A');
         const std::uint64_t past_z = low + ones * (0x7F - 'Z');
-        const std::uint64_t capitals = from_a & ~past_z & ~tail & high;
-        tail |= capitals >> 2; // 0x20 in each capital's byte
-        constexpr std::uint64_t tail_multiplier = 0x9E3779B97F4A7C15ULL;
+        const std::uint64_t capitals = from_a & ~past_z & ~bytes & high;
+        return bytes | capitals >> 2; // 0x20 in each capital's byte
+    }
+
+    // The eight bytes at `at`; a name shorter than that is read as it is, the rest zero.
+    static std::uint64_t word_at(std::string_view name, std::size_t at) {
+        std::uint64_t word = 0;
+        if (name.size() >= word_bytes) {
+            std::memcpy(&word, name.data() + at, word_bytes);
+        } else {
+            std::memcpy(&word, name.data(), name.size());
+        }
+        return word;
+    }
+
+    std::uint64_t bit_of(std::string_view name) const {
+        constexpr std::uint64_t head_multiplier = 0x9E3779B97F4A7C15ULL;
+        constexpr std::uint64_t tail_multiplier = 0xFF51AFD7ED558CCDULL;
         constexpr std::uint64_t length_multiplier = 0xC2B2AE3D27D4EB4FULL;
-        return (tail * tail_multiplier + name.size() * length_multiplier) >> (64 - bits_log2_);
+        const std::size_t last = name.size() >= word_bytes ? name.size() - word_bytes : 0;
+        const std::uint64_t mark = folded(word_at(name, 0)) * head_multiplier +
+                                   folded(word_at(name, last)) * tail_multiplier + name.size() * length_multiplier;
+        return (mark ^ mark >> 29) >> (64 - bits_log2_);
     }
 
     unsigned bits_log2_ = 6;
@@ -609,8 +627,8 @@ std::vector<TextSpan> Document::lines_of_keys(std::string_view section, const Te
         }
         // A key with no blank at either end, as the program writes them, needs no trimming.
         const std::string_view before_equals = entry.substr(0, equals);
-        const bool untrimmed = !before_equals.empty() && !is_blank_byte(before_equals.front()) &&
-                               !is_blank_byte(before_equals.back());
+        const bool untrimmed =
+            !before_equals.empty() && !is_blank_byte(before_equals.front()) && !is_blank_byte(before_equals.back());
         const std::string_view name = untrimmed ? before_equals : trim_blanks(before_equals);
         if (!marks.may_hold(name)) {
             continue;

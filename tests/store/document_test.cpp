@@ -284,9 +284,12 @@ TEST(DocumentRemoveKeys, longKeysFoundAsALookupFindsThem) {
              Row{"[s]\r\n2020-06-17 9:05 ABCDEF=1\r\n", "2020-06-17 9:05 abcdef", true},
              Row{"[s]\r\nrecord-number-7=1\r\n", "RECORD-NUMBER-7", true},
              Row{"[s]\r\n \tLong Key Name 12 \t=1\r\n", "  long key name 12", true},
-             // Only the bytes before the last eight differ.
+             // Only the bytes between the first eight and the last eight differ, in case or not.
+             Row{"[s]\r\nabcdefgh-1-ijklmnop=1\r\n", "abcdefgh-2-ijklmnop", false},
+             Row{"[s]\r\nABCDEFGH-X-IJKLMNOP=1\r\n", "abcdefgh-x-ijklmnop", true},
              Row{"[s]\r\nXabcdefghij=1\r\n", "Yabcdefghij", false},
              Row{"[s]\r\nabcdefghij=1\r\n", "bcdefghij", false},
+             Row{"[s]\r\nShort=1\r\n", "sHORT", true},
              // 丄 (81 41) and 乤 (81 61): the second byte is part of the character, never folded.
              Row{"[s]\r\nkey-name-\x81\x41=1\r\n", "KEY-NAME-\x81\x41", true},
              Row{"[s]\r\nkey-name-\x81\x41=1\r\n", "key-name-\x81\x61", false},
