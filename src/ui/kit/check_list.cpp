@@ -69,55 +69,11 @@ CheckListRows::Part CheckListRows::copied(std::string_view text) {
     return part;
 }
 
-CheckListRows::Part CheckListRows::part_of_shared(TextSpan span) {
-    constexpr std::size_t longest = (std::size_t{1} << 31) - 1;
-    Part part;
-    if (span.begin <= UINT32_MAX && span.length <= longest) {
-        part.begin = static_cast<std::uint32_t>(span.begin);
-        part.length = static_cast<std::uint32_t>(span.length);
-        part.own = 0;
-    }
-    return part; // no file that is read holds a part beyond these bounds: shown empty
-}
-
 std::string_view CheckListRows::text(Part part) const {
     // A part that reaches past the end of its text shows what of it lies within: nothing, when it
     // begins past the end.
     const std::string_view whole(part.own != 0 ? own_ : shared_);
     return whole.substr(std::min<std::size_t>(part.begin, whole.size()), part.length);
-}
-
-void CheckListRows::add_row_part(Part key) {
-    parts_.push_back(key);
-    next_cell_ = parts_.size();
-    for (std::size_t column = 0; column < columns(); ++column) {
-        parts_.emplace_back(); // shows empty until it is given
-    }
-    ++rows_;
-}
-
-void CheckListRows::add_cell_part(Part cell) {
-    if (next_cell_ < parts_.size()) {
-        parts_[next_cell_++] = cell;
-    }
-}
-
-void CheckListRows::add_row(std::string_view key) {
-    add_row_part(copied(key));
-}
-
-void CheckListRows::add_row(TextSpan key) {
-    add_row_part(part_of_shared(key));
-}
-
-void CheckListRows::add_cell(std::string_view text) {
-    if (next_cell_ < parts_.size()) {
-        add_cell_part(copied(text));
-    }
-}
-
-void CheckListRows::add_cell(TextSpan text) {
-    add_cell_part(part_of_shared(text));
 }
 
 std::string_view CheckListRows::cell(std::size_t row, std::size_t column) const {

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -50,10 +51,19 @@ public:
     // Room for `rows` rows of the rows' own, so that adding them moves nothing.
     void reserve(std::size_t rows) { parts_.reserve(rows * stride_); }
 
-    void add_row(std::string_view key); // copied
-    void add_row(TextSpan key);         // a part of the shared text
-    void add_cell(std::string_view text);
-    void add_cell(TextSpan text);
+    // Written here, where a caller adding a hundred thousand rows sees them whole and inlines them.
+    void add_row(std::string_view key) { add_row_part(copied(key)); }
+    void add_row(TextSpan key) { add_row_part(part_of_shared(key)); } // a part of the shared text
+    void add_cell(std::string_view text) {
+        if (next_cell_ < parts_.size()) {
+            parts_[next_cell_++] = copied(text);
+        }
+    }
+    void add_cell(TextSpan text) {
+        if (next_cell_ < parts_.size()) {
+            parts_[next_cell_++] = part_of_shared(text);
+        }
+    }
 
     std::size_t size() const { return rows_; }
     std::size_t columns() const { return stride_ - 1; }
@@ -76,10 +86,25 @@ private:
         std::uint32_t own : 1 = 1;
     };
     Part copied(std::string_view text);
-    Part part_of_shared(TextSpan span);
+    static Part part_of_shared(TextSpan span) {
+        constexpr std::size_t longest = (std::size_t{1} << 31) - 1;
+        Part part;
+        if (span.begin <= std::numeric_limits<std::uint32_t>::max() && span.length <= longest) {
+            part.begin = static_cast<std::uint32_t>(span.begin);
+            part.length = static_cast<std::uint32_t>(span.length);
+            part.own = 0;
+        }
+        return part; // no file that is read holds a part beyond these bounds: shown empty
+    }
     std::string_view text(Part part) const;
-    void add_row_part(Part key);
-    void add_cell_part(Part cell);
+    void add_row_part(Part key) {
+        parts_.push_back(key);
+        next_cell_ = parts_.size();
+        for (std::size_t column = 0; column < columns(); ++column) {
+            parts_.emplace_back(); // shows empty until it is given
+        }
+        ++rows_;
+    }
 
     // Every row has all its parts, the cells not given empty: a row's parts begin at row * stride_.
     std::size_t stride_; // parts per row: the key, then the cells
