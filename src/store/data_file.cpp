@@ -145,18 +145,8 @@ bool DataFile::delete_section(const Text& section) const {
 }
 
 RemovalResult DataFile::delete_entries(const Text& section, const TextList& keys) const {
-    const TextList names = as_c_strings(keys);
     RemovalResult result;
-    result.removed.assign(keys.size(), false);
-    result.written = profile::update(path_, [&](profile::Document& document) {
-        result.removed = document.remove_keys(as_c_string(section), names);
-        for (const bool removed : result.removed) {
-            if (removed) {
-                return true;
-            }
-        }
-        return false;
-    });
+    result.written = profile::delete_keys(path_, as_c_string(section), as_c_strings(keys), result.removed);
     return result;
 }
 

@@ -200,6 +200,78 @@ Text writable_value(std::string_view value) {
     return out;
 }
 
+// Bytes 1 to 32, which keys and values are trimmed of.
+constexpr bool is_blank_byte(char c) {
+    return static_cast<unsigned char>(c) - 1U < 32U;
+}
+
+// A first test of a line's key against many asked names, so that a long section is walked without
+// hashing every key byte by byte. Names that are the same to the file (same_folded) get the same mark:
+// it is taken from the length and the first and the last eight bytes, with every ASCII capital folded,
+// second bytes as well (equal names hold the same bytes there). Different names mostly get different
+// marks: history keys of one month share their first bytes, of one minute their last ones.
+class NameMarks {
+public:
+    explicit NameMarks(std::size_t names) {
+        // About 64 bits per name leaves one line in some fifty to be hashed in vain.
+        constexpr unsigned fewest_bits_log2 = 12;
+        constexpr unsigned most_bits_log2 = 20;
+        while (bits_log2_ < most_bits_log2 &&
+               (bits_log2_ < fewest_bits_log2 || (std::size_t{1} << bits_log2_) < names * 64)) {
+            ++bits_log2_;
+        }
+        words_.assign((std::size_t{1} << bits_log2_) / 64, 0);
+    }
+
+    void add(std::string_view name) {
+        const std::uint64_t bit = bit_of(name);
+        words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    bool may_hold(std::string_view name) const {
+        const std::uint64_t bit = bit_of(name);
+        return (words_[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
+private:
+    static constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+
+    // Eight bytes folded at once: a byte below 0x80 gets its high bit set here when it is at least
+    // "A", and when it is above "Z"; no sum carries into the next byte.
+    static std::uint64_t folded(std::uint64_t bytes) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t high = ones * 0x80;
+        const std::uint64_t low = bytes & ~high;
+        const std::uint64_t from_a = low + ones * (0x80 - 'A');
+        const std::uint64_t past_z = low + ones * (0x7F - 'Z');
+        const std::uint64_t capitals = from_a & ~past_z & ~bytes & high;
+        return bytes | capitals >> 2; // 0x20 in each capital's byte
+    }
+
+    // The eight bytes at `at`; a name shorter than that is read as it is, the rest zero.
+    static std::uint64_t word_at(std::string_view name, std::size_t at) {
+        std::uint64_t word = 0;
+        if (name.size() >= word_bytes) {
+            std::memcpy(&word, name.data() + at, word_bytes);
+        } else {
+            std::memcpy(&word, name.data(), name.size());
+        }
+        return word;
+    }
+
+    std::uint64_t bit_of(std::string_view name) const {
+        constexpr std::uint64_t head_multiplier = 0x9E3779B97F4A7C15ULL;
+        constexpr std::uint64_t tail_multiplier = 0xFF51AFD7ED558CCDULL;
+        constexpr std::uint64_t length_multiplier = 0xC2B2AE3D27D4EB4FULL;
+        const std::size_t last = name.size() >= word_bytes ? name.size() - word_bytes : 0;
+        const std::uint64_t mark = folded(word_at(name, 0)) * head_multiplier +
+                                   folded(word_at(name, last)) * tail_multiplier + name.size() * length_multiplier;
+        return (mark ^ mark >> 29) >> (64 - bits_log2_);
+    }
+
+    unsigned bits_log2_ = 6;
+    std::vector<std::uint64_t> words_;
+};
+
 } // namespace
 
 bool is_header_line(std::string_view line) {
@@ -628,10 +700,31 @@ bool Document::remove_key(std::string_view section, std::string_view key) {
 }
 
 std::vector<bool> Document::remove_keys(std::string_view section, const TextList& keys) {
-    std::vector<bool> removed(keys.size(), false);
+    std::vector<bool> removed;
+    const std::vector<TextSpan> dropped = lines_of_keys(section, keys, removed);
+    if (!dropped.empty()) {
+        // The kept lines move up over the dropped ones in place, a run of neighbours at a time: no
+        // second buffer of the file's size. What comes before the first dropped line stays put.
+        std::size_t kept = 0;
+        for (const std::string_view part : parts_outside(bytes_, dropped)) {
+            if (part.data() != bytes_.data() + kept) {
+                std::memmove(bytes_.data() + kept, part.data(), part.size());
+            }
+            kept += part.size();
+        }
+        bytes_.resize(kept);
+        forget_lines();
+    }
+    return removed;
+}
+
+std::vector<TextSpan> Document::lines_of_keys(std::string_view section, const TextList& keys,
+                                              std::vector<bool>& removed) const {
+    removed.assign(keys.size(), false);
+    std::vector<TextSpan> dropped; // whole lines, CR LF included, in file order
     const auto header = is_valid_section(section) ? find_section(section) : std::nullopt;
     if (!header) {
-        return removed;
+        return dropped;
     }
     // The keys asked for, by name: the first of each name stands in the index, the others follow it
     // in a chain in the order they were asked for, and `waiting` points at the one whose line comes next.
@@ -640,6 +733,7 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
     std::vector<std::size_t> next_of_name(keys.size(), none);
     std::vector<std::size_t> last_of_name(keys.size(), none);
     std::vector<std::size_t> waiting(keys.size(), none);
+    NameMarks marks(keys.size());
     const auto asked_as = [&keys](std::string_view name) {
         return [&keys, name](std::size_t k) { return same_folded(trim_blanks(keys[k]), name); };
     };
@@ -648,6 +742,7 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
             continue;
         }
         const std::string_view name = trim_blanks(keys[k]);
+        marks.add(name);
         const std::size_t first = slot_of_first(asked, folded_hash(name), k, asked_as(name)).line - 1;
         if (first == k) {
             last_of_name[k] = waiting[k] = k;
@@ -656,47 +751,50 @@ std::vector<bool> Document::remove_keys(std::string_view section, const TextList
             last_of_name[first] = k;
         }
     }
-    // The section's lines in file order: each line of an asked name goes for the next request of it.
-    std::vector<bool> drop(section_end(*header), false);
-    bool any = false;
-    const std::size_t end = section_end(*header);
-    for (std::size_t i = *header + 1; i < end; ++i) {
-        const std::size_t equals = equals_of(line_text(i));
+    // The section's lines in file order, walked once over the bytes without a table of them (a long
+    // history holds a hundred thousand): each line of an asked name goes for the next request of it.
+    // The section ends at the next header line, as the line finder tells headers.
+    const std::string_view text = bytes_;
+    for (std::size_t begin = line_stop(*header); begin < text.size();) {
+        const LineSpan line = line_from(text, begin);
+        const std::string_view entry = text.substr(line.begin, line.length);
+        if (is_header_line(entry)) {
+            break;
+        }
+        begin = line.stop();
+        const std::size_t equals = find_character(entry, '=');
         if (equals == std::string_view::npos) {
             continue;
         }
-        const std::string_view name = entry_key(line_text(i), equals);
+        // A key with no blank at either end, as the program writes them, needs no trimming.
+        const std::string_view before_equals = entry.substr(0, equals);
+        const bool untrimmed =
+            !before_equals.empty() && !is_blank_byte(before_equals.front()) && !is_blank_byte(before_equals.back());
+        const std::string_view name = untrimmed ? before_equals : trim_blanks(before_equals);
+        if (!marks.may_hold(name)) {
+            continue;
+        }
         const NameSlot& slot = slot_for(asked, folded_hash(name), asked_as(name));
         if (slot.line != 0 && waiting[slot.line - 1] != none) {
             std::size_t& request = waiting[slot.line - 1];
             removed[request] = true;
             request = next_of_name[request];
-            drop[i] = true;
-            any = true;
+            dropped.push_back({line.begin, line.stop() - line.begin});
         }
     }
-    if (any) {
-        // The kept lines move up over the dropped ones in place, a run of neighbours at a time: no
-        // second buffer of the file's size.
-        std::size_t kept = line_stop(*header);
-        std::size_t run = kept; // the first byte of the kept lines not yet moved
-        const auto move_run = [&](std::size_t run_end) {
-            if (run != kept) {
-                std::memmove(bytes_.data() + kept, bytes_.data() + run, run_end - run);
-            }
-            kept += run_end - run;
-        };
-        for (std::size_t i = *header + 1; i < end; ++i) {
-            if (drop[i]) {
-                move_run(lines_[i].begin);
-                run = line_stop(i);
-            }
-        }
-        move_run(bytes_.size());
-        bytes_.resize(kept);
-        forget_lines();
+    return dropped;
+}
+
+std::vector<std::string_view> parts_outside(std::string_view bytes, const std::vector<TextSpan>& dropped) {
+    std::vector<std::string_view> parts;
+    parts.reserve(dropped.size() + 1);
+    std::size_t from = 0;
+    for (const TextSpan& span : dropped) {
+        parts.push_back(bytes.substr(from, span.begin - from));
+        from = span.begin + span.length;
     }
-    return removed;
+    parts.push_back(bytes.substr(std::min(from, bytes.size())));
+    return parts;
 }
 
 bool Document::remove_section(std::string_view section) {

@@ -106,6 +106,10 @@ public:
     // Removes, for each key in turn, the first remaining matching line, rebuilding the text once.
     // removed[i] tells whether keys[i] had a line to remove.
     std::vector<bool> remove_keys(std::string_view section, const TextList& keys);
+    // The lines remove_keys would remove, each with its CR LF, in file order, the document left as it
+    // is; `removed` gets what remove_keys returns.
+    std::vector<TextSpan> lines_of_keys(std::string_view section, const TextList& keys,
+                                        std::vector<bool>& removed) const;
     // Removes the header line and every line of the first matching section. False when absent.
     bool remove_section(std::string_view section);
 
@@ -176,6 +180,14 @@ std::optional<Text> read_file(const Text& path);
 // returned false (nothing needed writing). A missing file starts as an empty document. A file read
 // from another encoding is written as GBK, and not at all when its text GBK cannot hold whole.
 bool update(const Text& path, const std::function<bool(Document&)>& change);
+
+// As update with Document::remove_keys, but the kept lines go to the disk from where they stand in
+// the bytes read, without being moved together first: for a long section that loses lines all
+// through it. `removed` as remove_keys gives it, also when the write fails.
+bool delete_keys(const Text& path, std::string_view section, const TextList& keys, std::vector<bool>& removed);
+
+// The parts of `bytes` outside `dropped` (ascending, apart, within the bytes), in order.
+std::vector<std::string_view> parts_outside(std::string_view bytes, const std::vector<TextSpan>& dropped);
 
 // One-entry operations over a file. The write operations return false when the file was not changed
 // as asked: a refused key, a lock or write failure, a read-only file, or one in another encoding

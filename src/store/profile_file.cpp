@@ -16,12 +16,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <optional>
+#include <span>
 #include <sys/file.h>
-#include <system_error>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace lorvane::profile {
 
@@ -178,18 +182,44 @@ void read_into(int fd, FileState& state) {
     state.status = ReadStatus::ok;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// Writes the parts one after the other, as many at a time as the system takes in one call.
+bool write_all(int fd, std::span<const std::string_view> parts) {
+    std::vector<iovec> pending;
+    pending.reserve(parts.size());
+    for (const std::string_view part : parts) {
+        if (!part.empty()) {
+            pending.push_back({const_cast<char*>(part.data()), part.size()});
+        }
+    }
+    for (std::size_t first = 0; first < pending.size();) {
+        const auto count = static_cast<int>(std::min<std::size_t>(pending.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd, pending.data() + first, count);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        // Past the parts written whole, and into the one written in part.
+        auto written = static_cast<std::size_t>(n);
+        while (first < pending.size() && written >= pending[first].iov_len) {
+            written -= pending[first].iov_len;
+            ++first;
+        }
+        if (written > 0) {
+            pending[first].iov_base = static_cast<char*>(pending[first].iov_base) + written;
+            pending[first].iov_len -= written;
+        }
     }
     return true;
+}
+
+std::size_t total_size(std::span<const std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    return size;
 }
 
 // The permission bits a new file gets from open(): 0666 less the process's umask. Read from
@@ -276,13 +306,13 @@ Text write_target(const Text& path) {
 // Rewrites the file where it stands, for a folder in which no new file can be made while the file
 // itself is writable. A crash part-way can leave it cut short: only the temporary file's rename
 // makes a change all or nothing.
-bool rewrite_in_place(const Text& path, std::string_view bytes) {
+bool rewrite_in_place(const Text& path, std::span<const std::string_view> parts) {
     const FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
-    return write_all(fd.get(), bytes) && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0 &&
+    return write_all(fd.get(), parts) && ::ftruncate(fd.get(), static_cast<off_t>(total_size(parts))) == 0 &&
            ::fsync(fd.get()) == 0;
 }
 
@@ -298,9 +328,10 @@ void let_go_in_background(FileDescriptor fd) {
     }
 }
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that the file is
-// always either the old one or the new one, also after a crash or a full disk.
-bool replace_file(const Text& path, std::string_view bytes, const FileState& old) {
+// Writes the parts, one after the other, to a temporary file beside `path` and renames it over
+// `path`, so that the file is always either the old one or the new one, also after a crash or a full
+// disk.
+bool replace_file(const Text& path, std::span<const std::string_view> parts, const FileState& old) {
     const Text target = write_target(path);
     const auto [folder, name] = split_path(target);
     remove_leftover_temporaries(folder, name);
@@ -310,7 +341,7 @@ bool replace_file(const Text& path, std::string_view bytes, const FileState& old
         // A folder the user may not write to, holding a file the user may: the file is rewritten
         // where it stands.
         const bool folder_refused = errno == EACCES || errno == EPERM;
-        return folder_refused && old.status == ReadStatus::ok && rewrite_in_place(target, bytes);
+        return folder_refused && old.status == ReadStatus::ok && rewrite_in_place(target, parts);
     }
     bool ok = true;
     if (old.status == ReadStatus::ok) {
@@ -322,7 +353,7 @@ bool replace_file(const Text& path, std::string_view bytes, const FileState& old
     } else {
         ok = ::fchmod(fd.get(), new_file_mode()) == 0;
     }
-    ok = ok && write_all(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    ok = ok && write_all(fd.get(), parts) && ::fsync(fd.get()) == 0;
     ok = fd.reset() && ok;
     // The file that the rename replaces loses its last name, and freeing a long file's blocks takes
     // milliseconds: held open across the rename, it is freed when it is let go of, off the caller's way.
@@ -415,19 +446,40 @@ std::optional<Text> read_file(const Text& path) {
     return std::move(state.bytes);
 }
 
-bool update(const Text& path, const std::function<bool(Document&)>& change) {
-    // Without the lock nothing is written, but a change that needs no writing still holds.
+namespace {
+
+// Reads `path` and writes back the parts that `parts_to_write` makes of its document, all under the
+// lock, the write atomic; nothing is written when it gives no parts. Without the lock nothing is
+// written, but a change that needs no writing still holds.
+bool write_under_lock(const Text& path,
+                      const std::function<std::optional<std::vector<std::string_view>>(Document&)>& parts_to_write) {
     const FileDescriptor lock = lock_for(path);
     FileState state = read_whole(path);
     if (state.status == ReadStatus::failed) {
         return false;
     }
     Document document(std::move(state.bytes));
-    if (!change(document)) {
+    const std::optional<std::vector<std::string_view>> parts = parts_to_write(document);
+    if (!parts) {
         return true;
     }
-    return lock.valid() && state.writable_as_gbk && is_writable(path, state) &&
-           replace_file(path, document.bytes(), state);
+    return lock.valid() && state.writable_as_gbk && is_writable(path, state) && replace_file(path, *parts, state);
+}
+
+} // namespace
+
+bool update(const Text& path, const std::function<bool(Document&)>& change) {
+    return write_under_lock(path, [&change](Document& document) {
+        return change(document) ? std::optional(std::vector<std::string_view>{document.bytes()}) : std::nullopt;
+    });
+}
+
+bool delete_keys(const Text& path, std::string_view section, const TextList& keys, std::vector<bool>& removed) {
+    removed.assign(keys.size(), false);
+    return write_under_lock(path, [&](const Document& document) {
+        const std::vector<TextSpan> dropped = document.lines_of_keys(section, keys, removed);
+        return dropped.empty() ? std::nullopt : std::optional(parts_outside(document.bytes(), dropped));
+    });
 }
 
 Text read_value(const Text& path, std::string_view section, std::string_view key) {

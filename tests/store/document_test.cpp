@@ -1,3 +1,4 @@
+#include "many_lines.h"
 #include "store/profile.h"
 #include "text/hex_print.h"
 
@@ -52,8 +53,7 @@ TEST_P(DocumentValue, walkGivesEachLineTheValueOfItsKey) {
         const std::string line(entry.line);
         const std::size_t equals = find_character(line, '=');
         EXPECT_EQ(hex(std::string(entry.before_equals)), hex(line.substr(0, equals == line.npos ? 0 : equals)));
-        const std::optional<std::string> walked =
-            entry.value ? std::optional<std::string>(*entry.value) : std::nullopt;
+        const std::optional<std::string> walked = entry.value ? std::optional<std::string>(*entry.value) : std::nullopt;
         EXPECT_EQ(hex_value(walked), hex_value(Document(r.file).value(r.section, std::string(entry.before_equals))))
             << testing::PrintToString(hex(line));
     });
@@ -330,6 +330,14 @@ INSTANTIATE_TEST_SUITE_P(
                     RemoveRow{"[s]\r\na=1\x81\r\nb=2\r\n", "b", true, "[s]\r\na=1\x81\r\n"},
                     RemoveRow{"[t]\r\n", "", false, "[t]\r\n"}));
 
+// The section ends at the next header, also an indented one: a key asked twice takes no line of the
+// section after it.
+TEST(DocumentRemoveKeys, stopsAtAnIndentedHeader) {
+    Document document("[s]\r\na=1\r\n  [t]\r\na=2\r\n\t[u]\r\nb=3\r\n");
+    EXPECT_EQ(document.remove_keys("s", TextList{"a", "a", "b"}), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(hex(document.bytes()), hex("[s]\r\n  [t]\r\na=2\r\n\t[u]\r\nb=3\r\n"));
+}
+
 TEST(DocumentRemoveKeys, removesTheFirstRemainingLineOfEachKeyInOnePass) {
     Document document("[s]\r\na=1\r\nb=2\r\nA=3\r\n[t]\r\na=4\r\n");
     EXPECT_EQ(document.remove_keys("s", {"a", "c", "A", "a", "=", ""}),
@@ -359,6 +367,45 @@ TEST(DocumentRemoveKeys, keepsEveryOtherByteWhereverTheRemovedLinesStand) {
         // The document reads its changed bytes, not the lines it had found before.
         EXPECT_EQ(document.section_lines("s"), Document(r.after).section_lines("s"));
     }
+}
+
+// Keys longer than the few bytes that turn most lines away at once: the case of their letters, the
+// blanks around them and the second bytes of their characters count as they do for a lookup.
+TEST(DocumentRemoveKeys, longKeysFoundAsALookupFindsThem) {
+    struct Row {
+        std::string before;
+        std::string key;
+        bool removed;
+    };
+    for (const Row& r : {
+             Row{"[s]\r\n2020-06-17 9:05 ABCDEF=1\r\n", "2020-06-17 9:05 abcdef", true},
+             Row{"[s]\r\nrecord-number-7=1\r\n", "RECORD-NUMBER-7", true},
+             Row{"[s]\r\n \tLong Key Name 12 \t=1\r\n", "  long key name 12", true},
+             // Only the bytes between the first eight and the last eight differ, in case or not.
+             Row{"[s]\r\nabcdefgh-1-ijklmnop=1\r\n", "abcdefgh-2-ijklmnop", false},
+             Row{"[s]\r\nABCDEFGH-X-IJKLMNOP=1\r\n", "abcdefgh-x-ijklmnop", true},
+             Row{"[s]\r\nXabcdefghij=1\r\n", "Yabcdefghij", false},
+             Row{"[s]\r\nabcdefghij=1\r\n", "bcdefghij", false},
+             Row{"[s]\r\nShort=1\r\n", "sHORT", true},
+             // 丄 (81 41) and 乤 (81 61): the second byte is part of the character, never folded.
+             Row{"[s]\r\nkey-name-\x81\x41=1\r\n", "KEY-NAME-\x81\x41", true},
+             Row{"[s]\r\nkey-name-\x81\x41=1\r\n", "key-name-\x81\x61", false},
+         }) {
+        Document document(r.before);
+        EXPECT_EQ(document.remove_keys("s", {r.key}), std::vector<bool>{r.removed})
+            << testing::PrintToString(hex(r.key));
+        EXPECT_EQ(hex(document.bytes()), hex(r.removed ? "[s]\r\n" : r.before));
+    }
+}
+
+// Thousands of asked keys among many more lines: each goes, whatever the case it was asked in, and
+// every other line stays in its place.
+TEST(DocumentRemoveKeys, thousandsOfKeys_eachRemovesItsOwnLine) {
+    const test::ManyLines lines = test::every_third_line_asked(6000);
+    Document document(lines.before);
+    const std::vector<bool> removed = document.remove_keys("s", lines.keys);
+    EXPECT_EQ(removed, std::vector<bool>(lines.keys.size(), true));
+    EXPECT_TRUE(document.bytes() == lines.after);
 }
 
 TEST(Document, hundredThousandKeys_eachFoundWithoutRegardToCase) {

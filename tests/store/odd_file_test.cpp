@@ -2,6 +2,7 @@
 // its place, a symbolic link, a file too large to hold, a folder that takes no new files, a folder
 // that cannot be flushed, a file saved with LF line ends, and another copy holding the lock.
 
+#include "many_lines.h"
 #include "store/profile.h"
 #include "temp_folder.h"
 #include "text/hex_print.h"
@@ -132,6 +133,27 @@ TEST_F(OddFile, folderWithoutWritePermission_fileRewrittenInPlace) {
     EXPECT_EQ(hex(*read_bytes(data_path_)), hex("[s]\r\na=1\r\nb=2\r\n"));
     EXPECT_EQ(stat_of(data_path_).st_ino, before);
     EXPECT_EQ(test::TempFolder::names_in(data_folder_), std::vector<std::string>{"URL.ini"});
+}
+
+// The same folder, and many lines removed at once: the kept lines are written in place part by part.
+TEST_F(OddFile, folderWithoutWritePermission_keysDeletedInPlace) {
+    // More lines than the system writes parts in one call.
+    const test::ManyLines lines = test::every_third_line_asked(4000);
+    ::mkdir(data_folder_.c_str(), 0755);
+    write_bytes(data_path_, lines.before + "[t]\r\nrecord 0=0\r\n");
+    const ino_t inode = stat_of(data_path_).st_ino;
+    ASSERT_EQ(::chmod(data_folder_.c_str(), 0555), 0);
+    std::vector<bool> removed;
+    bool written = false;
+    {
+        const test::WithoutFileOverride as_anyone;
+        written = delete_keys(data_path_, "s", lines.keys, removed);
+    }
+    ::chmod(data_folder_.c_str(), 0755);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(removed, std::vector<bool>(lines.keys.size(), true));
+    EXPECT_TRUE(read_bytes(data_path_) == lines.after + "[t]\r\nrecord 0=0\r\n");
+    EXPECT_EQ(stat_of(data_path_).st_ino, inode);
 }
 
 // The folder cannot be opened to be flushed (no read permission), while the rename into it works:

@@ -1,3 +1,4 @@
+#include "many_lines.h"
 #include "store/profile.h"
 #include "temp_folder.h"
 #include "text/hex_print.h"
@@ -137,6 +138,51 @@ TEST_F(ProfileFile, updateThatChangesNothingWritesNothing) {
     EXPECT_TRUE(update(path_, [](Document&) { return false; }));
     EXPECT_TRUE(delete_key(path_, "s", "absent"));
     EXPECT_EQ(stat_of(path_).st_ino, before);
+}
+
+// Many keys removed in one write: the file on disk and the report are what Document::remove_keys
+// makes of the same bytes, also with more lines removed than the system writes parts in one call.
+TEST_F(ProfileFile, deleteKeys_leavesWhatRemovingTheKeysFromTheDocumentLeaves) {
+    struct Row {
+        std::string file;
+        std::string section;
+        TextList keys;
+    };
+    // More lines removed than the system writes parts in one call.
+    const test::ManyLines many = test::every_third_line_asked(5000);
+    for (const Row& r : {
+             Row{"[s]\r\na=1\r\nb=2\r\nA=3\r\n[t]\r\na=4\r\n", "s", {"a", "c", "A", "a", "=", ""}},
+             Row{"x=0\r\n[s]\r\na=1\r\n;\r\nb=2\r\n[t]\r\nb=5\r\n", "s", {"b", "a"}},
+             Row{"[s]\r\na=1\r\nb=2\r\nc=3\r\nd=4", "s", {"a", "c", "d"}},
+             Row{"[s]\r\na=1\r\n", "S", {"a"}},
+             Row{many.before + "[t]\r\nrecord 0=kept\r\n", "s", many.keys},
+         }) {
+        write_bytes(path_, r.file);
+        Document expected(r.file);
+        const std::vector<bool> expected_removed = expected.remove_keys(r.section, r.keys);
+
+        std::vector<bool> removed;
+        EXPECT_TRUE(delete_keys(path_, r.section, r.keys, removed)) << testing::PrintToString(hex(r.file));
+        EXPECT_EQ(removed, expected_removed);
+        EXPECT_TRUE(read_bytes(path_) == expected.bytes()) << testing::PrintToString(hex(r.file));
+    }
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{".URL.ini.lock", "URL.ini"})) << "a temporary file is left";
+}
+
+TEST_F(ProfileFile, deleteKeys_nothingToRemoveOrReadOnly_leavesTheFile) {
+    const std::string bytes = "[s]\r\na=1\r\n";
+    write_bytes(path_, bytes);
+    const ino_t before = stat_of(path_).st_ino;
+    std::vector<bool> removed;
+    EXPECT_TRUE(delete_keys(path_, "s", {"absent"}, removed));
+    EXPECT_EQ(removed, std::vector<bool>{false});
+    EXPECT_TRUE(delete_keys(path_, "absent", {"a"}, removed));
+    EXPECT_EQ(stat_of(path_).st_ino, before) << "nothing to remove, yet the file was rewritten";
+
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    EXPECT_FALSE(delete_keys(path_, "s", {"a"}, removed));
+    EXPECT_EQ(removed, std::vector<bool>{true}); // what the file would have lost
+    EXPECT_EQ(hex(*read_bytes(path_)), hex(bytes));
 }
 
 TEST_F(ProfileFile, readFileGivesEveryByte) {

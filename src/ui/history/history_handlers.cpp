@@ -14,6 +14,9 @@
 
 #include <QTimer>
 
+#include <array>
+#include <charconv>
+#include <limits>
 #include <string_view>
 
 namespace lorvane {
@@ -42,8 +45,12 @@ void add_history_row(CheckListRows& rows, std::string_view bytes, std::size_t in
         return part.empty() ? TextSpan{} : TextSpan{static_cast<std::size_t>(part.data() - bytes.data()), part.size()};
     };
     const HistoryParts record = history_parts(value);
+    // The running number's digits go straight into the rows' own text: a hundred thousand strings
+    // of their own would cost more than the rest of the row.
+    std::array<char, std::numeric_limits<std::size_t>::digits10 + 1> digits{};
+    const char* const digits_end = std::to_chars(digits.data(), digits.data() + digits.size(), index + 1).ptr;
     rows.add_row(span_of(key));
-    rows.add_cell(format_integer(static_cast<std::int64_t>(index) + 1));
+    rows.add_cell(std::string_view(digits.data(), static_cast<std::size_t>(digits_end - digits.data())));
     rows.add_cell(span_of(key));
     rows.add_cell(span_of(record.title));
     rows.add_cell(span_of(record.address));

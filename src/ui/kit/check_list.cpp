@@ -20,10 +20,14 @@ constexpr std::size_t max_ranges_removed_in_place = 64;
 // Space above and below a row's text, on top of the font's height.
 constexpr int row_text_padding = 4;
 
-struct RowRange {
-    int first;
-    int last;
-};
+// Adds `row`, which comes after every row of `ranges`, to their last range or to a new one.
+void add_row_to_ranges(std::vector<RowRange>& ranges, std::size_t row) {
+    if (!ranges.empty() && ranges.back().last + 1 == row) {
+        ranges.back().last = row;
+    } else {
+        ranges.push_back({row, row});
+    }
+}
 
 // Sorted, distinct, valid rows grouped into runs of neighbours.
 std::vector<RowRange> ranges_of(std::vector<int> rows, int row_count) {
@@ -32,13 +36,27 @@ std::vector<RowRange> ranges_of(std::vector<int> rows, int row_count) {
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::vector<RowRange> ranges;
     for (const int row : rows) {
-        if (!ranges.empty() && ranges.back().last + 1 == row) {
-            ranges.back().last = row;
-        } else {
-            ranges.push_back({row, row});
-        }
+        add_row_to_ranges(ranges, static_cast<std::size_t>(row));
     }
     return ranges;
+}
+
+// Removes the rows of `ranges` (ascending, apart) from `items`, `per_row` items a row: the kept rows
+// move up a run of neighbours at a time.
+template <typename Item>
+void remove_row_ranges(std::vector<Item>& items, const std::vector<RowRange>& ranges, std::size_t per_row) {
+    if (ranges.empty()) {
+        return;
+    }
+    const auto at_row = [&items, per_row](std::size_t row) {
+        return items.begin() + static_cast<std::ptrdiff_t>(std::min(row * per_row, items.size()));
+    };
+    auto kept = at_row(ranges.front().first);
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const auto run_end = i + 1 < ranges.size() ? at_row(ranges[i + 1].first) : items.end();
+        kept = std::copy(at_row(ranges[i].last + 1), run_end, kept);
+    }
+    items.erase(kept, items.end());
 }
 
 } // namespace
@@ -51,17 +69,6 @@ CheckListRows::Part CheckListRows::copied(std::string_view text) {
     return part;
 }
 
-CheckListRows::Part CheckListRows::part_of_shared(TextSpan span) {
-    constexpr std::size_t longest = (std::size_t{1} << 31) - 1;
-    Part part;
-    if (span.begin <= UINT32_MAX && span.length <= longest) {
-        part.begin = static_cast<std::uint32_t>(span.begin);
-        part.length = static_cast<std::uint32_t>(span.length);
-        part.own = 0;
-    }
-    return part; // no file that is read holds a part beyond these bounds: shown empty
-}
-
 std::string_view CheckListRows::text(Part part) const {
     // A part that reaches past the end of its text shows what of it lies within: nothing, when it
     // begins past the end.
@@ -69,67 +76,36 @@ std::string_view CheckListRows::text(Part part) const {
     return whole.substr(std::min<std::size_t>(part.begin, whole.size()), part.length);
 }
 
-void CheckListRows::start_row() {
-    // The cells the row before was not given show empty.
-    parts_.resize(size() * stride_);
-}
-
-void CheckListRows::add_row(std::string_view key) {
-    start_row();
-    parts_.push_back(copied(key));
-}
-
-void CheckListRows::add_row(TextSpan key) {
-    start_row();
-    parts_.push_back(part_of_shared(key));
-}
-
-void CheckListRows::add_cell(std::string_view text) {
-    if (parts_.size() % stride_ != 0) {
-        parts_.push_back(copied(text));
-    }
-}
-
-void CheckListRows::add_cell(TextSpan text) {
-    if (parts_.size() % stride_ != 0) {
-        parts_.push_back(part_of_shared(text));
-    }
-}
-
 std::string_view CheckListRows::cell(std::size_t row, std::size_t column) const {
-    const std::size_t at = row * stride_ + 1 + column;
-    return column < columns() && at < parts_.size() ? text(parts_[at]) : std::string_view();
+    return column < columns() && row < rows_ ? text(parts_[row * stride_ + 1 + column]) : std::string_view();
 }
 
 void CheckListRows::set_cell(std::size_t row, std::size_t column, std::string_view text) {
-    if (column >= columns()) {
-        return;
+    if (column < columns() && row < rows_) {
+        parts_[row * stride_ + 1 + column] = copied(text);
     }
-    const std::size_t at = row * stride_ + 1 + column;
-    if (at >= parts_.size()) {
-        parts_.resize(at + 1);
-    }
-    parts_[at] = copied(text);
 }
 
 void CheckListRows::remove(std::size_t first, std::size_t last) {
-    parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(first * stride_),
-                 parts_.begin() + static_cast<std::ptrdiff_t>(std::min((last + 1) * stride_, parts_.size())));
+    if (first < rows_ && first <= last) {
+        remove(std::vector<RowRange>{{first, std::min(last, rows_ - 1)}});
+    }
 }
 
 void CheckListRows::remove(const std::vector<bool>& doomed) {
-    std::size_t kept = 0;
-    for (std::size_t row = 0; row * stride_ < parts_.size(); ++row) {
-        if (row < doomed.size() && doomed[row]) {
-            continue;
+    std::vector<RowRange> ranges;
+    for (std::size_t row = 0; row < std::min(doomed.size(), rows_); ++row) {
+        if (doomed[row]) {
+            add_row_to_ranges(ranges, row);
         }
-        const std::size_t from = row * stride_;
-        const std::size_t count = std::min(stride_, parts_.size() - from);
-        std::copy_n(parts_.begin() + static_cast<std::ptrdiff_t>(from), count,
-                    parts_.begin() + static_cast<std::ptrdiff_t>(kept));
-        kept += count;
     }
-    parts_.resize(kept);
+    remove(ranges);
+}
+
+void CheckListRows::remove(const std::vector<RowRange>& ranges) {
+    remove_row_ranges(parts_, ranges, stride_);
+    rows_ = parts_.size() / stride_;
+    next_cell_ = parts_.size();
 }
 
 CheckListModel::CheckListModel(std::vector<CheckListColumn> columns, QObject* parent)
@@ -149,7 +125,7 @@ void CheckListModel::set_rows(const std::vector<CheckListRow>& rows) {
 void CheckListModel::set_rows(CheckListRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
-    ticked_.assign(rows_.size(), false);
+    ticked_.assign(rows_.size(), 0);
     endResetModel();
 }
 
@@ -187,24 +163,23 @@ TextList CheckListModel::keys() const {
 }
 
 bool CheckListModel::is_ticked(int row) const {
-    return valid_row(row) && ticked_[static_cast<std::size_t>(row)];
+    return valid_row(row) && ticked_[static_cast<std::size_t>(row)] != 0;
 }
 
 void CheckListModel::set_ticked(int row, bool ticked) {
-    if (!valid_row(row) || ticked_[static_cast<std::size_t>(row)] == ticked) {
+    if (!valid_row(row) || (ticked_[static_cast<std::size_t>(row)] != 0) == ticked) {
         return;
     }
-    ticked_[static_cast<std::size_t>(row)] = ticked;
+    ticked_[static_cast<std::size_t>(row)] = ticked ? 1 : 0;
     const QModelIndex box = index(row, 0);
     emit dataChanged(box, box, {Qt::CheckStateRole});
 }
 
 std::vector<int> CheckListModel::ticked_rows() const {
     std::vector<int> ticked;
-    for (int row = 0; row < row_count(); ++row) {
-        if (ticked_[static_cast<std::size_t>(row)]) {
-            ticked.push_back(row);
-        }
+    for (auto at = std::find(ticked_.begin(), ticked_.end(), 1); at != ticked_.end();
+         at = std::find(at + 1, ticked_.end(), 1)) {
+        ticked.push_back(static_cast<int>(at - ticked_.begin()));
     }
     return ticked;
 }
@@ -233,21 +208,16 @@ void CheckListModel::remove_rows(std::vector<int> rows) {
     if (ranges.size() <= max_ranges_removed_in_place) {
         // From the last range backwards, so the indices of the ranges still to go stay valid.
         for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-            beginRemoveRows({}, range->first, range->last);
-            rows_.remove(static_cast<std::size_t>(range->first), static_cast<std::size_t>(range->last));
-            ticked_.erase(ticked_.begin() + range->first, ticked_.begin() + range->last + 1);
+            beginRemoveRows({}, static_cast<int>(range->first), static_cast<int>(range->last));
+            rows_.remove(range->first, range->last);
+            remove_row_ranges(ticked_, {*range}, 1);
             endRemoveRows();
         }
         return;
     }
     beginResetModel();
-    std::vector<bool> doomed(rows_.size(), false);
-    for (const RowRange& range : ranges) {
-        std::fill(doomed.begin() + range.first, doomed.begin() + range.last + 1, true);
-    }
-    rows_.remove(doomed);
-    std::size_t row = 0;
-    std::erase_if(ticked_, [&](bool) { return doomed[row++]; });
+    rows_.remove(ranges);
+    remove_row_ranges(ticked_, ranges, 1);
     endResetModel();
 }
 
@@ -301,6 +271,16 @@ QVariant CheckListModel::headerData(int section, Qt::Orientation orientation, in
 
 void setup_check_list(QTableView& view, CheckListModel& model) {
     view.setModel(&model);
+    // Rows taken out of a list on show change its scroll range. Left to itself the view paints at
+    // once and again when the layout it put off has run, and each paint of the rows costs
+    // milliseconds; laid out at once, the list is painted once.
+    const auto lay_out_if_shown = [&view] {
+        if (view.isVisible()) {
+            view.doItemsLayout();
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &view, lay_out_if_shown);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &view, lay_out_if_shown);
     view.setFrameShape(QFrame::NoFrame);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,6 +21,12 @@ namespace lorvane {
 struct CheckListColumn {
     Text title;
     int width = 0; // pixels
+};
+
+// Rows first..last of a list, both included.
+struct RowRange {
+    std::size_t first = 0;
+    std::size_t last = 0;
 };
 
 struct CheckListRow {
@@ -44,20 +51,31 @@ public:
     // Room for `rows` rows of the rows' own, so that adding them moves nothing.
     void reserve(std::size_t rows) { parts_.reserve(rows * stride_); }
 
-    void add_row(std::string_view key); // copied
-    void add_row(TextSpan key);         // a part of the shared text
-    void add_cell(std::string_view text);
-    void add_cell(TextSpan text);
+    // Written here, where a caller adding a hundred thousand rows sees them whole and inlines them.
+    void add_row(std::string_view key) { add_row_part(copied(key)); }
+    void add_row(TextSpan key) { add_row_part(part_of_shared(key)); } // a part of the shared text
+    void add_cell(std::string_view text) {
+        if (next_cell_ < parts_.size()) {
+            parts_[next_cell_++] = copied(text);
+        }
+    }
+    void add_cell(TextSpan text) {
+        if (next_cell_ < parts_.size()) {
+            parts_[next_cell_++] = part_of_shared(text);
+        }
+    }
 
-    std::size_t size() const { return (parts_.size() + stride_ - 1) / stride_; }
+    std::size_t size() const { return rows_; }
     std::size_t columns() const { return stride_ - 1; }
     std::string_view key(std::size_t row) const { return text(parts_[row * stride_]); }
     std::string_view cell(std::size_t row, std::size_t column) const;
     void set_cell(std::size_t row, std::size_t column, std::string_view text);
 
-    // Removes the rows first..last (inclusive), or every row whose flag is set.
+    // Removes the rows first..last (inclusive), every row whose flag is set, or the rows of the
+    // ranges (ascending, apart, within the rows).
     void remove(std::size_t first, std::size_t last);
     void remove(const std::vector<bool>& doomed);
+    void remove(const std::vector<RowRange>& ranges);
 
 private:
     // Offset and length in one of the two buffers; 31 bits of length are far more than a data file
@@ -68,11 +86,30 @@ private:
         std::uint32_t own : 1 = 1;
     };
     Part copied(std::string_view text);
-    Part part_of_shared(TextSpan span);
+    static Part part_of_shared(TextSpan span) {
+        constexpr std::size_t longest = (std::size_t{1} << 31) - 1;
+        Part part;
+        if (span.begin <= std::numeric_limits<std::uint32_t>::max() && span.length <= longest) {
+            part.begin = static_cast<std::uint32_t>(span.begin);
+            part.length = static_cast<std::uint32_t>(span.length);
+            part.own = 0;
+        }
+        return part; // no file that is read holds a part beyond these bounds: shown empty
+    }
     std::string_view text(Part part) const;
-    void start_row();
+    void add_row_part(Part key) {
+        parts_.push_back(key);
+        next_cell_ = parts_.size();
+        for (std::size_t column = 0; column < columns(); ++column) {
+            parts_.emplace_back(); // shows empty until it is given
+        }
+        ++rows_;
+    }
 
+    // Every row has all its parts, the cells not given empty: a row's parts begin at row * stride_.
     std::size_t stride_; // parts per row: the key, then the cells
+    std::size_t rows_ = 0;
+    std::size_t next_cell_ = 0; // the part the next add_cell fills; parts_.size() when the row is full
     Text shared_;
     Text own_;
     std::vector<Part> parts_;
@@ -127,7 +164,8 @@ private:
 
     std::vector<CheckListColumn> columns_;
     CheckListRows rows_;
-    std::vector<bool> ticked_;
+    // One byte per row rather than one bit: a long list's ticked rows are found by a byte search.
+    std::vector<std::uint8_t> ticked_;
 };
 
 // Shows `model` in `view` as the program's report lists look: no border, a check box in column 0,

@@ -38,6 +38,7 @@ private slots:
 
     void removeTicked_someTicked_deletesOnlyTheirEntries_data();
     void removeTicked_someTicked_deletesOnlyTheirEntries();
+    void removeTicked_fileChangedSinceListed_removesFromTheFileAsItIsNow();
     void removeAll_confirmed_deletesHistorySection();
     void removal_cancelledOrUnwritable_keepsRowsAndFile_data();
     void removal_cancelledOrUnwritable_keepsRowsAndFile();
@@ -134,8 +135,8 @@ void HistoryRecordsTest::prepare_oddFiles_eachRowAsItsKeyReadsAlone() {
     QCOMPARE(window.records().row_count(), static_cast<int>(keys.size()));
     QVERIFY(!keys.empty());
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const lorvane::HistoryRecord record = lorvane::history_record(
-            keys[i], lorvane::read_entry_in(document, lorvane::history_section(), keys[i]));
+        const lorvane::HistoryRecord record =
+            lorvane::history_record(keys[i], lorvane::read_entry_in(document, lorvane::history_section(), keys[i]));
         const int row = static_cast<int>(i);
         const QByteArray where = "row " + QByteArray::number(row);
         QVERIFY2(window.records().cell(row, 0) == lorvane::format_integer(row + 1), where);
@@ -291,6 +292,33 @@ void HistoryRecordsTest::removeTicked_someTicked_deletesOnlyTheirEntries() {
     // Every other byte of the file, the odd line included, stays as it was.
     QCOMPARE(bytes(dir.read_data_file()), bytes(data_file(linesLeft)));
     QCOMPARE(keys_of(window.listed_keys()), row_keys(window));
+}
+
+void HistoryRecordsTest::removeTicked_fileChangedSinceListed_removesFromTheFileAsItIsNow() {
+    const QString a = u"2020年6月17日9时=甲|http://a.example/"_s;
+    const QString b = u"2020年6月17日10时=乙|http://b.example/"_s;
+    const QString c = u"2020年6月17日11时=丙|http://c.example/"_s;
+    const DataDir dir;
+    QVERIFY(dir.write_data_file(data_file({a, b, c})));
+    const MessageBox::Recorder boxes;
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    QCOMPARE(window.records().row_count(), 3);
+
+    // Another copy of the program removed A, changed B and recorded D after the window read the file.
+    const QString changed_b = u"2020年6月17日10时=乙改|http://b2.example/"_s;
+    const QString d = u"2020年6月17日12时=丁|http://d.example/"_s;
+    QVERIFY(dir.write_data_file(data_file({changed_b, c, d})));
+    window.records().set_ticked(0, true); // A
+    window.records().set_ticked(2, true); // C
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    control<QPushButton>(window, u"删除勾选项按钮"_s)->click();
+
+    // C left the file and its row the list; A, already gone from the file, keeps its row and tick.
+    QCOMPARE(bytes(dir.read_data_file()), bytes(data_file({changed_b, d})));
+    QCOMPARE(first_column(window), (QStringList{u"1"_s, u"2"_s}));
+    QCOMPARE(window.records().ticked_rows(), std::vector<int>{0});
+    QCOMPARE(boxes.boxes().size(), std::size_t{1});
 }
 
 void HistoryRecordsTest::removeAll_confirmed_deletesHistorySection() {

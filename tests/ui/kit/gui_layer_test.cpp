@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -128,6 +129,9 @@ private slots:
     void checkList_removeTickedRows_removesOnlyTheRowsTheStoreRemoved();
     void checkList_removeRows_dropsTheValidIndicesOnly_data();
     void checkList_removeRows_dropsTheValidIndicesOnly();
+    void checkList_removeManyTickedRows_keepsTheTicksOfTheRest();
+    void checkList_rowsRemovedWhileShown_listPaintedOnce_data();
+    void checkList_rowsRemovedWhileShown_listPaintedOnce();
     void checkList_clickOnCheckBox_ticksRow();
     void checkList_severalRowsSelected_currentRowIsTheFirst();
     void checkList_setup_looksAsDrawn();
@@ -411,6 +415,76 @@ void GuiLayerTest::checkList_removeRows_dropsTheValidIndicesOnly() {
     for (int row = 0; row < model.row_count(); ++row) {
         QCOMPARE(bytes(model.key(row)), "key" + bytes(model.cell(row, 0)));
     }
+}
+
+void GuiLayerTest::checkList_removeManyTickedRows_keepsTheTicksOfTheRest() {
+    // Ticked rows far apart, more than are removed one run at a time: the store removed all but
+    // those of keys 151 and 301, whose rows stay ticked where they now stand.
+    constexpr int count = 400;
+    lorvane::CheckListModel model(history_columns());
+    model.set_rows(numbered_rows(count));
+    std::vector<bool> removed;
+    for (int row = 0; row < count; row += 3) {
+        model.set_ticked(row, true);
+        removed.push_back(row != 150 && row != 300);
+    }
+    model.remove_ticked_rows(removed);
+
+    QCOMPARE(model.row_count(), count - static_cast<int>(std::count(removed.begin(), removed.end(), true)));
+    QCOMPARE(model.ticked_keys(), (lorvane::TextList{"key151", "key301"}));
+    QStringList expected;
+    for (int row = 0; row < count; ++row) {
+        if (row % 3 != 0 || row == 150 || row == 300) {
+            expected << QString::number(row + 1);
+        }
+    }
+    QCOMPARE(first_column(model), expected);
+    for (int row = 0; row < model.row_count(); ++row) {
+        QCOMPARE(bytes(model.key(row)), "key" + bytes(model.cell(row, 0)));
+    }
+}
+
+void GuiLayerTest::checkList_rowsRemovedWhileShown_listPaintedOnce_data() {
+    QTest::addColumn<std::vector<int>>("remove");
+
+    QTest::newRow("one row") << std::vector<int>{3};
+    QTest::newRow("a few runs") << std::vector<int>{0, 1, 7, 20};
+    std::vector<int> far_apart;
+    for (int row = 0; row < 1000; row += 10) {
+        far_apart.push_back(row);
+    }
+    QTest::newRow("rows far apart") << far_apart;
+}
+
+void GuiLayerTest::checkList_rowsRemovedWhileShown_listPaintedOnce() {
+    QFETCH(std::vector<int>, remove);
+
+    lorvane::CheckListModel model(history_columns());
+    model.set_rows(numbered_rows(1000));
+    QTableView view;
+    lorvane::setup_check_list(view, model);
+    view.resize(500, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    view.viewport()->installEventFilter(&counter);
+    model.remove_rows(remove);
+    QTRY_VERIFY(counter.paints > 0);
+    // Whatever the view had put off has run by now.
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(counter.paints, 1);
+    QCOMPARE(view.rowAt(0), 0);
+    QCOMPARE(model.row_count(), 1000 - static_cast<int>(remove.size()));
 }
 
 void GuiLayerTest::checkList_clickOnCheckBox_ticksRow() {
