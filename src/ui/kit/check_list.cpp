@@ -3,6 +3,10 @@
 #include "ui/kit/widget_text.h"
 
 #include <QHeaderView>
+#include <QToolTip>
+#include <QStyleOptionViewItem>
+#include <QStyle>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QTableView>
 
@@ -239,7 +243,7 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::CheckStateRole && index.column() == 0) {
         return is_ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
     }
-    return {};
+    return cell_roles_ ? cell_roles_(*this, index.row(), index.column(), role) : QVariant();
 }
 
 bool CheckListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -269,8 +273,53 @@ QVariant CheckListModel::headerData(int section, Qt::Orientation orientation, in
     return to_qstring(columns_[static_cast<std::size_t>(section)].title);
 }
 
+namespace {
+
+// The tooltips of a list: a cell whose text does not fit shows all of it, other cells what the model
+// says, if anything.
+class CutCellTips : public QObject {
+public:
+    explicit CutCellTips(QTableView& view) : QObject(&view), view_(view) { view.viewport()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != view_.viewport() || event->type() != QEvent::ToolTip) {
+            return false;
+        }
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = view_.indexAt(help->pos());
+        QString tip;
+        if (index.isValid()) {
+            const QString text = index.data(Qt::DisplayRole).toString();
+            QStyleOptionViewItem option;
+            option.initFrom(view_.viewport());
+            option.rect = view_.visualRect(index);
+            option.features = index.flags() & Qt::ItemIsUserCheckable ? QStyleOptionViewItem::HasCheckIndicator
+                                                                       : QStyleOptionViewItem::None;
+            option.features |= QStyleOptionViewItem::HasDisplay;
+            option.text = text;
+            const QRect room = view_.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view_);
+            const bool cut = view_.fontMetrics().horizontalAdvance(text) > room.width();
+            tip = cut ? text : index.data(Qt::ToolTipRole).toString();
+        }
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, view_.viewport(), view_.visualRect(index));
+        }
+        return true;
+    }
+
+private:
+    QTableView& view_;
+};
+
+} // namespace
+
 void setup_check_list(QTableView& view, CheckListModel& model) {
     view.setModel(&model);
+    new CutCellTips(view);
     // Rows taken out of a list on show change its scroll range. Left to itself the view paints at
     // once and again when the layout it put off has run, and each paint of the rows costs
     // milliseconds; laid out at once, the list is painted once.
@@ -297,7 +346,7 @@ void setup_check_list(QTableView& view, CheckListModel& model) {
     header->setSectionsMovable(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(QHeaderView::Interactive);
     for (std::size_t column = 0; column < model.columns().size(); ++column) {
         header->resizeSection(static_cast<int>(column), model.columns()[column].width);
     }

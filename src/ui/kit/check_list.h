@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -124,6 +125,11 @@ public:
 
     const std::vector<CheckListColumn>& columns() const { return columns_; }
 
+    // Further roles of a cell, such as its colour or a tooltip, that the list's owner decides from the
+    // row: asked for every role but the text and the tick. None by default.
+    using CellRoles = std::function<QVariant(const CheckListModel& model, int row, int column, int role)>;
+    void set_cell_roles(CellRoles roles) { cell_roles_ = std::move(roles); }
+
     // Replace every row at once; all rows start unticked.
     void set_rows(const std::vector<CheckListRow>& rows);
     void set_rows(CheckListRows rows);
@@ -163,6 +169,7 @@ private:
     bool valid_row(int row) const { return row >= 0 && row < row_count(); }
 
     std::vector<CheckListColumn> columns_;
+    CellRoles cell_roles_;
     CheckListRows rows_;
     // One byte per row rather than one bit: a long list's ticked rows are found by a byte search.
     std::vector<std::uint8_t> ticked_;
@@ -171,7 +178,9 @@ private:
 // Shows `model` in `view` as the program's report lists look: no border, a check box in column 0,
 // whole rows selected (several at once) and still shown when the list has no focus, grid lines,
 // headers that can be clicked but never sort, no editing in place, no row header, the model's
-// fixed column widths with left-aligned titles, black on white, rows of one height.
+// column widths with left-aligned titles (the user may drag them wider or narrower), black on white,
+// rows of one height. A cell whose text is cut shows the whole text as its tooltip; another cell, the
+// model's tooltip if it has one.
 void setup_check_list(QTableView& view, CheckListModel& model);
 
 // The first selected row (the lowest index), or -1 when no row is selected.

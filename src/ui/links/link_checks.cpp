@@ -176,6 +176,7 @@ void LinkManagerWindow::store_arrived_checks(bool report_failure) {
         const ArrivedCheck& check = arrived[i];
         checking_.erase({check.name, check.address});
         if (still_checked[i]) {
+            checked_at_[check.name] = check.result.checked_at;
             show_check_status(check.name, check.address, check_status_text(check.result));
             check_unsaved_ = check_unsaved_ || !written;
         } else {

@@ -13,6 +13,7 @@
 #include "ui/links/check_status.h"
 
 #include <QAction>
+#include <QColor>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,7 @@ constexpr int name_column_width = 150;
 constexpr int address_column_width = 239;
 constexpr int name_column = 1;
 constexpr int address_column = 2;
+constexpr int status_column = 3;
 
 std::vector<CheckListColumn> link_columns() {
     return {{gbk("序号"), number_column_width},
@@ -157,6 +159,34 @@ void LinkManagerWindow::set_up_controls() {
     update_empty_hint();
 
     set_up_context_menu();
+    set_up_status_look();
+}
+
+void LinkManagerWindow::set_up_status_look() {
+    model_->set_cell_roles([this](const CheckListModel& model, int row, int column, int role) -> QVariant {
+        if (column != status_column) {
+            return {};
+        }
+        const Text status = model.cell(row, column);
+        if (role == Qt::ForegroundRole) {
+            // Darker shades on a light list, lighter ones on a dark one, so that both read well.
+            const bool dark = link_list->palette().color(QPalette::Base).lightness() < 128;
+            if (status.starts_with(gbk("正常"))) {
+                return QColor(dark ? QColor(0x57, 0xE3, 0x89) : QColor(0x1A, 0x7F, 0x37));
+            }
+            if (status.starts_with(gbk("失败"))) {
+                return QColor(dark ? QColor(0xFF, 0x7B, 0x72) : QColor(0xC0, 0x1C, 0x28));
+            }
+            return {}; // unchecked or being checked: plain
+        }
+        if (role == Qt::ToolTipRole && status != check_running_status()) {
+            const auto at = checked_at_.find(model.key(row));
+            if (at != checked_at_.end() && !status.empty()) {
+                return to_qstring(gbk("检测时间:") + at->second);
+            }
+        }
+        return {};
+    });
 }
 
 void LinkManagerWindow::update_empty_hint() {
@@ -191,6 +221,7 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     // Every listed name gets its row, also after a name whose value is empty: otherwise one empty
     // address would hide every link, and with them the way to remove it.
     const TextList& names = link_names_;
+    checked_at_.clear();
     // The texts go into the rows' own buffer, no string of its own per cell.
     CheckListRows rows(link_columns().size());
     rows.reserve(names.size());
@@ -206,6 +237,9 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
         rows.add_cell(name);
         rows.add_cell(address);
         rows.add_cell(checking_.contains({name, Text(address)}) ? check_running_status() : check_status_text(result));
+        if (result) {
+            checked_at_[name] = result->checked_at;
+        }
     }
     model_->set_rows(std::move(rows));
 }

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -124,12 +125,16 @@ private:
     void show_check_status(const Text& name, const Text& address, const Text& status);
     // The hint over the empty list comes and goes with the rows.
     void update_empty_hint();
+    // The 状态 cells' colours (alive green, failed red) and tooltips (when the check was made).
+    void set_up_status_look();
 
     const Services services_;
     TextList link_names_;
     Text pasted_text_;
     // The links whose check has not answered yet: each name with the address the check is for.
     std::set<std::pair<Text, Text>> checking_;
+    // When each listed link's shown result was checked, by its name as listed: the 状态 cell's tooltip.
+    std::map<Text, Text> checked_at_;
     // Results judged and not yet stored, each with the link and the address it is for.
     struct ArrivedCheck {
         Text name;

@@ -21,6 +21,8 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QWindow>
 
@@ -98,6 +100,7 @@ private slots:
     void build_givesListItsColumnsAndLook();
     void show_captionsFitTheirControls();
     void show_namesAndWholeStatusesFitWithoutScrolling();
+    void statusColumn_coloursAndTooltips();
     void tab_movesFocusThroughControlsInOrder();
     void escape_closesWindowOnlyWithoutModifiers_data();
     void escape_closesWindowOnlyWithoutModifiers();
@@ -392,6 +395,41 @@ void LinkManagerTest::show_namesAndWholeStatusesFitWithoutScrolling() {
          {u"正常 1234毫秒"_s, u"失败 HTTP 404"_s, u"失败 连接失败"_s, u"检测中..."_s, u"失败 空响应"_s}) {
         QVERIFY2(metrics.horizontalAdvance(status) + padding <= list.columnWidth(3), qPrintable(status));
     }
+}
+
+// Alive in green, failed in red, unchecked plain; the tooltip says when the link was checked. A cell
+// whose text is cut shows the whole text as its tooltip, and the columns can be dragged wider.
+void LinkManagerTest::statusColumn_coloursAndTooltips() {
+    const QString long_address = u"http://c.example/"_s + QString(60, u'x') + u"?u="_s;
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲=http://a.example/?u="_s, u"乙=http://b.example/?u="_s,
+                                         u"丙="_s + long_address, u"[链接检测]"_s,
+                                         u"甲=87|正常|2026年12月12日9时5分3秒"_s, u"乙=-1|超时|2026年12月11日"_s})));
+    MainWindow main(dir.services());
+    LinkManagerWindow manager(dir.services(), main);
+    QVERIFY(show_and_activate(manager));
+    QTableView& list = link_list(manager);
+    const QAbstractItemModel& model = *list.model();
+    const auto colour = [&model](int row) { return model.index(row, 3).data(Qt::ForegroundRole).value<QColor>(); };
+    QVERIFY2(colour(0).green() > colour(0).red() && colour(0).green() > colour(0).blue(), qPrintable(colour(0).name()));
+    QVERIFY2(colour(1).red() > colour(1).green() && colour(1).red() > colour(1).blue(), qPrintable(colour(1).name()));
+    QVERIFY(!model.index(2, 3).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(model.index(0, 3).data(Qt::ToolTipRole).toString(), u"检测时间:2026年12月12日9时5分3秒"_s);
+    QCOMPARE(model.index(1, 3).data(Qt::ToolTipRole).toString(), u"检测时间:2026年12月11日"_s);
+    QVERIFY(!model.index(2, 3).data(Qt::ToolTipRole).isValid());
+
+    // The tooltip a hover there shows; empty when the event is left to others (no tooltip).
+    const auto tip_at = [&list](int row, int column) {
+        const QPoint pos = list.visualRect(list.model()->index(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, pos, list.viewport()->mapToGlobal(pos));
+        help.accept();
+        QApplication::sendEvent(list.viewport(), &help);
+        return help.isAccepted() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tip_at(2, 2), long_address);  // cut: the whole address
+    QCOMPARE(tip_at(0, 1), QString());     // "甲" fits
+    QCOMPARE(tip_at(0, 3), u"检测时间:2026年12月12日9时5分3秒"_s);
+    QCOMPARE(list.horizontalHeader()->sectionResizeMode(2), QHeaderView::Interactive);
 }
 
 void LinkManagerTest::show_captionsFitTheirControls() {
