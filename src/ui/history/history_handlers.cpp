@@ -27,9 +27,11 @@ constexpr int address_column = 3;
 
 constexpr std::string_view nothing_selected_hint = "鼠标点击需要选择的那一行即可,无需勾选,勾选是用于批量删除使用!";
 constexpr std::string_view nothing_selected_title = "提示:未选中任何一行!";
-constexpr std::string_view remove_ticked_question = "该操作将删除所有勾选项,你确定这么做吗?";
+// The questions say how many records go: the count stands between the two parts.
+constexpr std::string_view remove_ticked_question[] = {"该操作将删除所有勾选项(共 ", " 条记录),你确定这么做吗?"};
 constexpr std::string_view remove_ticked_title = "删除选中项操作";
-constexpr std::string_view remove_all_question = "该操作将清空所有选项,你确定这么做吗?";
+constexpr std::string_view nothing_ticked = "没有勾选的记录,请先勾选要删除的记录。";
+constexpr std::string_view remove_all_question[] = {"该操作将清空所有选项(共 ", " 条记录),你确定这么做吗?"};
 constexpr std::string_view remove_all_title = "危险的清空操作";
 constexpr std::string_view save_failed = "保存失败,请检查Data文件夹下的URL.ini是否可写!";
 
@@ -110,13 +112,27 @@ void HistoryWindow::use_selected_record() {
     QTimer::singleShot(0, this, &QDialog::accept);
 }
 
+namespace {
+
+Text question_with_count(const std::string_view (&parts)[2], std::int64_t count) {
+    return gbk(parts[0]) + format_integer(count) + gbk(parts[1]);
+}
+
+} // namespace
+
 void HistoryWindow::remove_ticked_records() {
-    if (!MessageBox::warning(gbk(remove_ticked_question), gbk(remove_ticked_title))) {
+    const TextList ticked = model_->ticked_keys();
+    if (ticked.empty()) {
+        MessageBox::information(gbk(nothing_ticked));
+        return;
+    }
+    if (!MessageBox::warning(question_with_count(remove_ticked_question, static_cast<std::int64_t>(ticked.size())),
+                             gbk(remove_ticked_title))) {
         return;
     }
     // Each row carries its own key, so a line the file cannot delete (one without "=" lists as an
     // empty key) keeps its row and takes no other record with it.
-    const RemovalResult result = services_.data.delete_entries(history_section(), model_->ticked_keys());
+    const RemovalResult result = services_.data.delete_entries(history_section(), ticked);
     if (!result.written) {
         MessageBox::information(gbk(save_failed));
         return;
@@ -126,7 +142,10 @@ void HistoryWindow::remove_ticked_records() {
 }
 
 void HistoryWindow::remove_all_records() {
-    if (!MessageBox::warning(gbk(remove_all_question), gbk(remove_all_title))) {
+    if (model_->row_count() == 0) {
+        return; // an empty history: nothing to clear, nothing to ask
+    }
+    if (!MessageBox::warning(question_with_count(remove_all_question, model_->row_count()), gbk(remove_all_title))) {
         return;
     }
     if (!services_.data.delete_section(history_section())) {

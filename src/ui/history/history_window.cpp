@@ -28,10 +28,13 @@ constexpr QRect use_button_place{96, 368, 80, 32};
 constexpr QRect remove_ticked_button_place{288, 368, 80, 32};
 constexpr QRect remove_all_button_place{472, 368, 80, 32};
 
-constexpr int number_width = 50;
-constexpr int date_width = 150;
-constexpr int title_width = 239;
-constexpr int address_width = 200;
+// Each column holds its longest usual content: a six-digit number beside the check box, a full date
+// and time ("2026年12月12日19时18分59秒"); the title and the address share the rest, and a cut one shows
+// itself whole as a tooltip. The user may drag any column wider.
+constexpr int number_width = 72;
+constexpr int date_width = 176;
+constexpr int title_width = 230;
+constexpr int address_width = 182;
 
 std::vector<CheckListColumn> history_columns() {
     return {{gbk("序号"), number_width},

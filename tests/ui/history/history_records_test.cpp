@@ -284,10 +284,17 @@ void HistoryRecordsTest::removeTicked_someTicked_deletesOnlyTheirEntries() {
     MessageBox::setNextAnswer(MessageBox::Ok);
     control<QPushButton>(window, u"删除勾选项按钮"_s)->click();
 
+    // The question says how many records go; with none ticked there is nothing to ask.
     QCOMPARE(boxes.boxes().size(), std::size_t{1});
-    QCOMPARE(boxes.boxes()[0].kind, MessageBox::Kind::warning);
-    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].text), u"该操作将删除所有勾选项,你确定这么做吗?"_s);
-    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].title), u"删除选中项操作"_s);
+    if (ticked.isEmpty()) {
+        QCOMPARE(boxes.boxes()[0].kind, MessageBox::Kind::information);
+        QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].text), u"没有勾选的记录,请先勾选要删除的记录。"_s);
+    } else {
+        QCOMPARE(boxes.boxes()[0].kind, MessageBox::Kind::warning);
+        QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].text),
+                 u"该操作将删除所有勾选项(共 %1 条记录),你确定这么做吗?"_s.arg(ticked.size()));
+        QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].title), u"删除选中项操作"_s);
+    }
     QCOMPARE(first_column(window), numbersLeft);
     // Every other byte of the file, the odd line included, stays as it was.
     QCOMPARE(bytes(dir.read_data_file()), bytes(data_file(linesLeft)));
@@ -334,7 +341,7 @@ void HistoryRecordsTest::removeAll_confirmed_deletesHistorySection() {
 
     QCOMPARE(boxes.boxes().size(), std::size_t{1});
     QCOMPARE(boxes.boxes()[0].kind, MessageBox::Kind::warning);
-    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].text), u"该操作将清空所有选项,你确定这么做吗?"_s);
+    QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].text), u"该操作将清空所有选项(共 4 条记录),你确定这么做吗?"_s);
     QCOMPARE(lorvane::to_qstring(boxes.boxes()[0].title), u"危险的清空操作"_s);
     QCOMPARE(window.records().row_count(), 0);
     QVERIFY(window.listed_keys().empty());

@@ -9,6 +9,9 @@
 #include "ui/main/main_window.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTableView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -42,6 +45,8 @@ private slots:
 
     void create_framesAndControls_lookAsDrawn();
     void keys_enterAndEscape_pressNothingAndClose();
+    void columns_holdSixDigitNumbersAndFullDates();
+    void removeAll_ofAnEmptyHistory_asksNothing();
 };
 
 void HistoryWindowTest::useSelected_selectedOrNot_handsAddressOnOrShowsHint_data() {
@@ -214,7 +219,7 @@ void HistoryWindowTest::create_framesAndControls_lookAsDrawn() {
     QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
     const QStringList titles{u"序号"_s, u"浏览日期"_s, u"网页标题"_s, u"页面地址"_s};
-    const QList<int> widths{50, 150, 239, 200};
+    const QList<int> widths{72, 176, 230, 182};
     QCOMPARE(window.records().columnCount(), titles.size());
     for (int column = 0; column < titles.size(); ++column) {
         QCOMPARE(window.records().headerData(column, Qt::Horizontal).toString(), titles[column]);
@@ -227,6 +232,39 @@ void HistoryWindowTest::create_framesAndControls_lookAsDrawn() {
         QVERIFY2(button->sizeHint().width() <= button->width(), qPrintable(button->objectName()));
         QVERIFY2(button->sizeHint().height() <= button->height(), qPrintable(button->objectName()));
     }
+}
+
+// The longest usual contents fit their columns at the window's size: a six-digit running number beside
+// the check box, a date with hour, minute and second; the user may drag a column wider.
+void HistoryWindowTest::columns_holdSixDigitNumbersAndFullDates() {
+    const DataDir dir;
+    QVERIFY(dir.write_data_file(data_file({u"2026年12月12日19时18分59秒=甲|http://a.example/"_s})));
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    QVERIFY(show_and_activate(window));
+    const QTableView& list = *control<QTableView>(window, u"历史记录超级列表框"_s);
+    const QFontMetrics metrics(list.font());
+    constexpr int padding = 8; // the cell's margins at both ends
+    const int check_box = list.style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    QVERIFY(check_box + metrics.horizontalAdvance(u"100000"_s) + padding <= list.columnWidth(0));
+    QVERIFY(metrics.horizontalAdvance(u"2026年12月12日19时18分59秒"_s) + padding <= list.columnWidth(1));
+    for (int column = 0; column < 4; ++column) {
+        QCOMPARE(list.horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
+    }
+}
+
+// Nothing to clear: no dangerous question about an empty history.
+void HistoryWindowTest::removeAll_ofAnEmptyHistory_asksNothing() {
+    const DataDir dir;
+    const Text before = data_file({});
+    QVERIFY(dir.write_data_file(before));
+    const MessageBox::Recorder boxes;
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    QCOMPARE(window.records().row_count(), 0);
+    control<QPushButton>(window, u"全部删除按钮"_s)->click();
+    QVERIFY(boxes.boxes().empty());
+    QCOMPARE(bytes(dir.read_data_file()), bytes(before));
 }
 
 void HistoryWindowTest::keys_enterAndEscape_pressNothingAndClose() {
