@@ -325,16 +325,20 @@ namespace {
 bool store_links_in(profile::Document& document, const std::vector<CombinationLink>& links) {
     std::vector<profile::Document::Entry> entries;
     entries.reserve(links.size());
-    TextList names;
-    names.reserve(links.size());
     for (const CombinationLink& link : links) {
         entries.push_back({link.name, link.address});
-        names.push_back(link.name);
     }
     if (!document.set_values(link_section(), entries)) {
         return false;
     }
-    document.remove_keys(link_check_section(), names);
+    if (document.section_offset(link_check_section())) {
+        TextList names;
+        names.reserve(links.size());
+        for (const CombinationLink& link : links) {
+            names.push_back(link.name);
+        }
+        document.remove_keys(link_check_section(), names);
+    }
     return true;
 }
 

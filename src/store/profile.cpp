@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <memory_resource>
 #include <unordered_map>
 #include <utility>
 
@@ -633,8 +634,9 @@ bool Document::set_values(std::string_view section, const std::vector<Entry>& en
     };
     const auto hash = [](std::string_view name) { return std::size_t{folded_hash(name)}; };
     const auto same = [](std::string_view a, std::string_view b) { return same_folded(a, b); };
-    std::unordered_map<std::string_view, std::size_t, decltype(hash), decltype(same)> new_key_of_name(
-        entries.size(), hash, same);
+    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::unordered_map<std::string_view, std::size_t, decltype(hash), decltype(same)> new_key_of_name(
+        entries.size(), hash, same, &arena);
     std::vector<NewKey> new_keys;
     new_keys.reserve(entries.size());
     std::size_t new_bytes = 0;
