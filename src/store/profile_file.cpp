@@ -19,9 +19,9 @@
 #include <optional>
 #include <span>
 #include <sys/file.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>

@@ -185,6 +185,28 @@ TEST_F(ProfileFile, deleteKeys_nothingToRemoveOrReadOnly_leavesTheFile) {
     EXPECT_EQ(hex(*read_bytes(path_)), hex(bytes));
 }
 
+// The kept lines are written part by part; a write that fails part-way, as on a full disk, leaves
+// the old file as it was and no temporary file.
+TEST_F(ProfileFile, deleteKeys_failedWrite_leavesTheOldFileAndNoTemporaryFile) {
+    const test::ManyLines many = test::every_third_line_asked(3000);
+    write_bytes(path_, many.before);
+    const rlim_t limit = many.after.size() / 2;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved;
+    lowered.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    std::vector<bool> removed;
+    const bool written = delete_keys(path_, "s", many.keys, removed);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(read_bytes(path_) == many.before);
+    EXPECT_EQ(folder_.names(), (std::vector<std::string>{".URL.ini.lock", "URL.ini"}));
+}
+
 TEST_F(ProfileFile, readFileGivesEveryByte) {
     const std::string bytes = "[s]\r\nk=\0\x1A\xFF\r\n"s;
     write_bytes(path_, bytes);
