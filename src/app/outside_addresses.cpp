@@ -13,8 +13,6 @@
 #include <cstddef>
 #include <utility>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace lorvane {
 
 namespace {
