@@ -106,6 +106,9 @@ CommandLine parse_command_line(const QStringList& arguments) {
         "else $XDG_DATA_HOME/lorvane/Data (~/.local/share/lorvane/Data)."_s,
         u"folder"_s);
     parser.addOptions({help, version, data_dir});
+    parser.addPositionalArgument(u"address"_s,
+                                 u"Combined with the default link and opened, as if pasted; also a lorvane: link."_s,
+                                 u"[address...]"_s);
 
     if (!parser.parse(arguments)) {
         return mistake(parser.errorText(), parser);
@@ -116,10 +119,8 @@ CommandLine parse_command_line(const QStringList& arguments) {
     if (parser.isSet(version)) {
         return {0, u"lorvane "_s + program_version() + u'\n', {}};
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return mistake(u"Unexpected argument '%1'."_s.arg(parser.positionalArguments().constFirst()), parser);
-    }
     CommandLine command_line;
+    command_line.addresses = parser.positionalArguments();
     if (parser.isSet(data_dir)) {
         const QString folder = parser.value(data_dir);
         if (folder.isEmpty()) {

@@ -20,6 +20,8 @@ struct CommandLine {
     QString message;
     // The folder --data-dir names, made absolute against the current folder; empty without it.
     Text data_root;
+    // The arguments that are no options, in order: addresses to combine and open, "lorvane:" links.
+    QStringList addresses{};
 };
 
 // `arguments` starts with the program's name, as argv does.

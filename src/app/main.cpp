@@ -3,6 +3,8 @@
 // answers.
 
 #include "app/command_line.h"
+#include "app/instance_channel.h"
+#include "app/outside_addresses.h"
 #include "app/wiring.h"
 #include "platform/data_home.h"
 #include "platform/memory.h"
@@ -36,6 +38,13 @@ int main(int argc, char* argv[]) {
     std::error_code ignored;
     std::filesystem::current_path(data_root, ignored);
 
+    // A copy that already answers for this data folder takes the addresses, and this one is done.
+    lorvane::InstanceChannel channel(lorvane::instance_folder(std::getenv("XDG_RUNTIME_DIR"), QStringLiteral("/tmp")),
+                                     data_root);
+    if (channel.start(command_line.addresses) == lorvane::InstanceChannel::Role::handed_over) {
+        return 0;
+    }
+
     // Declared before the windows, so it outlives them: when the program ends, what is still being
     // fetched is abandoned at once, a host name still being looked up included.
     lorvane::BackgroundFetcher fetcher;
@@ -44,5 +53,6 @@ int main(int argc, char* argv[]) {
     lorvane::MainWindow window(services);
     lorvane::connect_windows(window, services);
     window.show();
+    lorvane::take_outside_addresses(window, channel, command_line.addresses);
     return QApplication::exec();
 }

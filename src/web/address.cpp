@@ -24,15 +24,6 @@ bool is_address_byte(char c) {
     return byte > 0x20 && byte < 0x7F;
 }
 
-bool begins_with_web_scheme(std::string_view text) {
-    for (const std::string_view scheme : web_schemes) {
-        if (text.starts_with(scheme)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // 0-based offset of the first "http://" or "https://" that begins a character, or npos.
 std::size_t first_web_address(std::string_view text) {
     std::size_t found = std::string_view::npos;
@@ -46,6 +37,29 @@ std::size_t first_web_address(std::string_view text) {
 }
 
 } // namespace
+
+bool begins_with_web_scheme(std::string_view text) {
+    for (const std::string_view scheme : web_schemes) {
+        if (text.starts_with(scheme)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_plain_web_address(const Text& address) {
+    constexpr auto del = static_cast<unsigned char>(0x7F);
+    const auto is_blank_or_control = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == del;
+    };
+    for (const std::string_view scheme : web_schemes) {
+        if (address.starts_with(scheme)) {
+            return address.size() > scheme.size() && std::none_of(address.begin(), address.end(), is_blank_or_control);
+        }
+    }
+    return false;
+}
 
 Text address_in_pasted_text(const Text& pasted) {
     std::string_view text = pasted;

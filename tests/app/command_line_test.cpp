@@ -49,7 +49,8 @@ const Case cases[] = {
     {"toolkitOptionIsNoneOfOurs", {u"-platform"_s, u"xcb"_s}, 2, u"lorvane: Unknown option 'platform'."_s, usage_line},
     {"dataDirWithoutItsValue", {u"--data-dir"_s}, 2, u"lorvane: Missing value after '--data-dir'."_s, usage_line},
     {"dataDirEmpty", {u"--data-dir="_s}, 2, u"lorvane: --data-dir needs a folder."_s, usage_line},
-    {"argumentsAreNotTaken", {u"page.html"_s}, 2, u"lorvane: Unexpected argument 'page.html'."_s, usage_line},
+    {"anAddressStartsTheProgram", {u"page.html"_s}, std::nullopt, {}, {}},
+    {"helpNamesTheAddresses", {u"--help"_s}, 0, usage_line, u"lorvane: link"_s},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, testing::ValuesIn(cases),
@@ -74,6 +75,26 @@ TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
     }
 }
 
+// Every argument that is no option is an address, in the order given, options between them or not;
+// after "--" even one that looks like an option.
+TEST(ParseCommandLine, argumentsAreAddressesInOrder) {
+    const std::vector<std::pair<QStringList, QStringList>> rows = {
+        {{}, {}},
+        {{u"https://v.qq.com/x/cover/abc.html"_s}, {u"https://v.qq.com/x/cover/abc.html"_s}},
+        {{u"https://a.test/1"_s, u"--data-dir"_s, u"/srv"_s, u"lorvane:https%3A%2F%2Fb.test%2F2"_s},
+         {u"https://a.test/1"_s, u"lorvane:https%3A%2F%2Fb.test%2F2"_s}},
+        {{u"【腾讯视频】 https://v.qq.com/x/a.html"_s, u"file:///etc/passwd"_s},
+         {u"【腾讯视频】 https://v.qq.com/x/a.html"_s, u"file:///etc/passwd"_s}},
+        {{u"--"_s, u"-not-an-option"_s}, {u"-not-an-option"_s}},
+    };
+    for (const auto& [arguments, addresses] : rows) {
+        const CommandLine command_line = parse_command_line(QStringList{u"lorvane"_s} + arguments);
+        EXPECT_EQ(command_line.exit_status, std::nullopt) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(command_line.addresses, addresses) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(command_line.message.isEmpty()) << command_line.message.toStdString();
+    }
+}
+
 // File names are bytes: a folder named in another encoding than UTF-8 is the folder the user named,
 // byte for byte, and not one with U+FFFD in its name. The bytes stand in the option's value and in
 // its "=" form, between characters of UTF-8.
@@ -81,7 +102,7 @@ TEST(ReadCommandLine, dataDirKeepsBytesThatAreNoUtf8) {
     const std::vector<std::pair<std::vector<std::string>, Text>> rows = {
         {{"--data-dir", "/srv/\xC1\xB4\xBD\xD3"}, "/srv/\xC1\xB4\xBD\xD3"}, // 链接 in GBK
         {{"--data-dir=/srv/\xFF\xFE/\xe9\x93\xbe"}, "/srv/\xFF\xFE/\xe9\x93\xbe"},
-        {{"--data-dir", "/srv/a\xE9\x93"}, "/srv/a\xE9\x93"}, // a cut UTF-8 sequence
+        {{"--data-dir", "/srv/a\xE9\x93"}, "/srv/a\xE9\x93"},       // a cut UTF-8 sequence
         {{"--data-dir", "/srv/\xED\xB3\x81"}, "/srv/\xED\xB3\x81"}, // an encoded surrogate is no UTF-8
     };
     for (const auto& [arguments, expected] : rows) {

@@ -46,7 +46,9 @@ def run_to_announcement(case, program, cwd, extra_env, arguments, expected, abse
         listener.listen()
         proxy = "http://127.0.0.1:%d" % listener.getsockname()[1]
         env = environment(case / "home", extra_env)
-        env.update(QT_QPA_PLATFORM="offscreen", https_proxy=proxy, all_proxy=proxy)
+        # The copies' socket goes into the case's own runtime folder: the program is killed below and
+        # leaves it behind.
+        env.update(QT_QPA_PLATFORM="offscreen", https_proxy=proxy, all_proxy=proxy, XDG_RUNTIME_DIR=str(case / "run"))
         with open(case / "log", "wb") as log:
             child = subprocess.Popen([str(program), *arguments], cwd=cwd, env=env, stdout=log,
                                      stderr=subprocess.STDOUT, **user)
@@ -104,9 +106,10 @@ def main():
 
         def new_case(name):
             case = tmp / name
-            for folder in (case, case / "home", case / "work"):
+            for folder in (case, case / "home", case / "work", case / "run"):
                 folder.mkdir()
                 give_to_user(folder)
+            (case / "run").chmod(0o700)
             return case
 
         for name, writable, cwd, xdg, arguments, expected, absent in RUNS:

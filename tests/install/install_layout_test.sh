@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary DESTDIR: the program, its desktop entry, its icons and its
 # metainfo, each in its usual place under the one id, and desktop-file-validate and
-# `appstreamcli validate --no-net` content with them.
+# `appstreamcli validate --no-net` content with them. The entry opens lorvane: links: where xdg-mime is
+# there, it names the entry as their handler once the desktop's cache is made, as the package's
+# installation has desktop-file-utils do.
 #
 #     install_layout_test.sh <build folder> <id>
 set -euo pipefail
@@ -72,12 +74,24 @@ desktop=$usr/share/applications/$id.desktop
 if ! out=$(desktop-file-validate "$desktop" 2>&1) || grep -qE '(error|warning): ' <<<"$out"; then
     fail "desktop-file-validate: $out"
 fi
-for line in "Type=Application" "Name=Lorvane" "Name[zh_CN]=Lorvane 链接组合工具" "Exec=lorvane" "Icon=$id" \
-    "Categories=Network;Utility;"; do
+for line in "Type=Application" "Name=Lorvane" "Name[zh_CN]=Lorvane 链接组合工具" "Exec=lorvane %u" "Icon=$id" \
+    "Categories=Network;Utility;" "MimeType=x-scheme-handler/lorvane;"; do
     grep -qxF "$line" "$desktop" || fail "the desktop entry lacks the line $line"
 done
 grep -qx 'Comment=[ -~]*' "$desktop" || fail "the desktop entry lacks an English comment"
 grep -qx 'Comment\[zh_CN\]=.*[^ -~].*' "$desktop" || fail "the desktop entry lacks a Chinese comment"
+
+# dpkg's trigger of desktop-file-utils runs update-desktop-database over the folder when a package puts
+# an entry there; the same here, and then xdg-mime asked by a user with nothing of their own set.
+if command -v xdg-mime >/dev/null && command -v update-desktop-database >/dev/null; then
+    update-desktop-database "$usr/share/applications"
+    mkdir "$root/home"
+    handler=$(env -i PATH=/usr/bin:/bin HOME="$root/home" XDG_DATA_DIRS="$usr/share" XDG_CONFIG_DIRS="$root/home" \
+        xdg-mime query default x-scheme-handler/lorvane)
+    [ "$handler" = "$id.desktop" ] || fail "xdg-mime names '$handler' as the handler of lorvane: links"
+else
+    echo "xdg-mime or update-desktop-database missing: the handler of lorvane: links is not checked"
+fi
 
 metainfo=$usr/share/metainfo/$id.metainfo.xml
 if ! out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then

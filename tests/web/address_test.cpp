@@ -8,6 +8,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lorvane {
 namespace {
@@ -86,6 +88,43 @@ TEST(PercentEncoded, gbkText_encodedAsUtf8Bytes) {
     EXPECT_EQ(percent_encoded(gbk("中文 a-b")), "%E4%B8%AD%E6%96%87%20a-b");
     EXPECT_EQ(percent_encoded("AZaz09-._~"), "AZaz09-._~");
     EXPECT_EQ(percent_encoded("%/?#&="), "%25%2F%3F%23%26%3D");
+}
+
+// Addresses the program acts on without the user looking at them first: a web scheme in small letters,
+// something after it, and not one blank or control character; GBK's bytes are no control characters.
+TEST(PlainWebAddress, onlyWholeWebAddressesWithoutBlanksOrControls) {
+    const std::vector<std::pair<std::string, bool>> rows = {
+        {"https://v.qq.com/x/cover/abc.html", true},
+        {"http://a.test/?q=1&r=%E4", true},
+        {"http://a", true},
+        {gbk("https://v.test/中文"), true},
+        {"https://", false},
+        {"http://", false},
+        {"", false},
+        {"HTTPS://A.TEST/", false},
+        {"ftp://a.test/", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {" https://a.test/", false},
+        {"https://a.test/ b", false},
+        {"https://a.test/\tb", false},
+        {"https://a.test/\n", false},
+        {std::string("https://a.test/\0b", 17), false},
+        {"https://a.test/\x1b[0m", false},
+        {"https://a.test/\x7f", false},
+        {gbk("看 https://a.test/"), false},
+    };
+    for (const auto& [address, plain] : rows) {
+        EXPECT_EQ(is_plain_web_address(address), plain) << testing::PrintToString(hex(address));
+    }
+}
+
+TEST(WebScheme, smallLettersOnly) {
+    EXPECT_TRUE(begins_with_web_scheme("http://"));
+    EXPECT_TRUE(begins_with_web_scheme("https://a"));
+    EXPECT_FALSE(begins_with_web_scheme("HTTP://a"));
+    EXPECT_FALSE(begins_with_web_scheme("http:/a"));
+    EXPECT_FALSE(begins_with_web_scheme(" http://a"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "text/gbk.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/widget_text.h"
+#include "ui/main/address_pickup.h"
 #include "web/address.h"
 #include "web/web.h"
 
@@ -36,13 +37,14 @@ void MainWindow::combine_and_open() {
     // Only a web address goes to the browser: a link stored without its scheme (by an old version, or
     // by hand) would make the desktop open a local file or a program.
     const Text combined = combine_address(prefix, target);
-    if (!combined.starts_with("http://") && !combined.starts_with("https://")) {
+    if (!begins_with_web_scheme(combined)) {
         MessageBox::information(gbk("组合后的地址不是以http://或https://开头的网址,请检查组合链接!"));
         return;
     }
 
     // The browser goes first: a slow page delays only the record, never the opening.
     services_.open_browser(combined);
+    address_pickup->note_combined();
     const std::uint64_t id = next_opening_++;
     pending_openings_.emplace(id, PendingOpening{format_timestamp(services_.clock()), target});
     services_.fetch(target, *this,

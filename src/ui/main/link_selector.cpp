@@ -7,6 +7,7 @@
 #include "store/snapshot.h"
 #include "ui/kit/look.h"
 #include "ui/kit/widget_text.h"
+#include "ui/main/address_pickup.h"
 
 #include <QByteArray>
 #include <QComboBox>
@@ -30,6 +31,7 @@ void MainWindow::prepare_main_window() {
         fill_link_selector(data);
     }
     restore_link_selection(data);
+    address_pickup->read_option(data);
     show_first_start_hint();
     show_announcement();
 }

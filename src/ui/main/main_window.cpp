@@ -80,6 +80,7 @@ MainWindow::MainWindow(Services services, QWidget* parent)
     set_up_shortcut_grid();
     set_up_marquee();
     set_tab_order();
+    set_up_address_pickup();
 
     prepare_main_window();
 }

@@ -23,6 +23,7 @@ class QToolBar;
 
 namespace lorvane {
 
+class AddressPickup;
 class DataSnapshot;
 class MarqueeLabel;
 
@@ -103,6 +104,8 @@ private:
     void set_up_shortcut_grid();
     void set_up_marquee();
     void set_tab_order();
+    // 编辑框1 from the clipboard and from drops (address_pickup.cpp).
+    void set_up_address_pickup();
 
     const Services services_;
     std::map<std::uint64_t, PendingOpening> pending_openings_;
@@ -120,6 +123,7 @@ private:
     std::array<QPushButton*, 10> shortcut_buttons{}; // in the order of site_shortcuts()
     MarqueeLabel* const marquee_label;
     QTimer* const marquee_timer;
+    AddressPickup* address_pickup = nullptr;
 };
 
 } // namespace lorvane

@@ -182,6 +182,41 @@ inline std::unique_ptr<QTimer> modal_watchdog() {
     return timer;
 }
 
+// A main window over a data file of exactly these bytes, its openings recorded; the clock gives every
+// reading a second of its own, so that each opening has a record of its own.
+class RecordedWindow {
+public:
+    explicit RecordedWindow(const Text& file) {
+        if (!dir_.write_data_file(file)) {
+            qFatal("cannot write the data file");
+        }
+        Services services = dir_.services();
+        services.open_browser = browser_.opener();
+        services.clock = [moment = std::make_shared<std::time_t>(fixed_moment)] { return (*moment)++; };
+        window_.emplace(services);
+    }
+
+    MainWindow& window() { return *window_; }
+    const DataDir& dir() const { return dir_; }
+    const QByteArrayList& opened() const { return browser_.opened(); }
+
+private:
+    DataDir dir_;
+    BrowserRecorder browser_;
+    std::optional<MainWindow> window_;
+};
+
+// For each test function of a window: every message box recorded, and one that a failing check left
+// open closed by the watchdog. A test that expects no box checks none came.
+class BoxWatch {
+public:
+    QStringList texts() const { return box_texts(boxes_); }
+
+private:
+    MessageBox::Recorder boxes_;
+    std::unique_ptr<QTimer> watchdog_ = modal_watchdog();
+};
+
 // The main window's controls the tests drive, by their object names.
 inline QPlainTextEdit& address_edit(const MainWindow& window) {
     return *control<QPlainTextEdit>(window, QStringLiteral("编辑框1"));
