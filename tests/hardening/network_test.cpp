@@ -23,10 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t gigabyte = std::size_t{1} << 30;
 constexpr int pattern_modulus = 251;
 constexpr int max_redirects = 10;
-// How long past its whole-fetch time-out a fetch may take to come back, for a sanitizer build on a
-// busy machine; well short of the 45 s after which the dripping server stops by itself.
-constexpr double time_out_margin_s = 10.0;
-
 std::string expected_pattern(std::size_t count) {
     std::string out(count, '\0');
     for (std::size_t i = 0; i < count; ++i) {
@@ -69,17 +65,17 @@ class HugeBody : public HostilePeer, public ::testing::WithParamInterface<HugeBo
 
 // The server makes the gigabyte one mebibyte at a time; the fetch stops taking it at the cap. A
 // fetch that read on past the cap, keeping nothing more, would end only at the whole-fetch time-out,
-// so coming back before that time-out is what shows the cap ended it.
+// so an answer that ended complete, not timed out, is what shows the cap ended it.
 TEST_P(HugeBody, fetch_pastTheCap_isCutAtTheCapBeforeTheTimeOut) {
     const auto& c = GetParam();
     const std::string path = "/bytes?n=" + std::to_string(gigabyte) + (c.announced ? "" : "&length=0");
     const HttpSettings settings = trusting_local_servers();
-    const auto start = Clock::now();
-    const Bytes body = fetch_page(c.secure ? local_servers().https(path) : local_servers().http(path), settings);
-    const double elapsed = seconds_since(start);
+    const HttpResponse answer =
+        http_request(Utf8{c.secure ? local_servers().https(path) : local_servers().http(path)}, settings);
+    const Bytes& body = answer.body;
     ASSERT_EQ(body.value.size(), http_body_limit);
     EXPECT_TRUE(body.value == expected_pattern(http_body_limit));
-    EXPECT_LT(elapsed, static_cast<double>(settings.total_timeout_s));
+    EXPECT_EQ(answer.outcome, HttpOutcome::completed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, HugeBody,
@@ -106,12 +102,14 @@ TEST_P(DrippingServer, fetch_neverStalled_isAbandonedAtTheWholeFetchTime) {
     const DripCase& c = GetParam();
     ASSERT_LT(c.period_s, c.settings.stall_timeout_s);
     const auto start = Clock::now();
-    const Bytes body = fetch_page(local_servers().http("/drip?period=" + std::to_string(c.period_s)),
-                                  trusting_local_servers(c.settings));
+    const HttpResponse answer = http_request(Utf8{local_servers().http("/drip?period=" + std::to_string(c.period_s))},
+                                             trusting_local_servers(c.settings));
+    const Bytes& body = answer.body;
     const double elapsed = seconds_since(start);
     const auto total = static_cast<double>(c.settings.total_timeout_s);
     EXPECT_GE(elapsed, total - 0.1);
-    EXPECT_LT(elapsed, total + time_out_margin_s);
+    // A time-out ended it, and lasting the whole-fetch time shows it was not the stall check.
+    EXPECT_EQ(answer.outcome, HttpOutcome::timed_out);
     // A byte at the start and one each period up to the time-out (the last one may just miss it).
     const auto periods = static_cast<std::size_t>(c.settings.total_timeout_s / c.period_s);
     EXPECT_GE(body.value.size(), periods - 1);

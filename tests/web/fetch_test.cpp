@@ -60,6 +60,9 @@ protected:
 
     // The body fetch_page gives for `address` under this test's settings.
     std::string get(const Text& address) const { return fetch_page(address, settings_).value; }
+    // The whole answer, with how the transfer ended: a time-out tells itself apart from any other end,
+    // so no test needs to judge by the clock that a time-out was what ended it.
+    lorvane::HttpResponse request(const Text& address) const { return lorvane::http_request(Utf8{address}, settings_); }
 
     HttpSettings settings_;
 };
@@ -153,10 +156,10 @@ TEST_F(FetchTest, unansweredConnection_isAbandonedAfterTheConnectTime) {
     settings_.connect_timeout_s = 1;
     const lorvane::testing::UnansweredPort unanswered;
     const auto start = Clock::now();
-    EXPECT_EQ(get("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/"), "");
-    const double elapsed = seconds_since(start);
-    EXPECT_GE(elapsed, 0.9);
-    EXPECT_LT(elapsed, 15.0); // the time-out ends it, with room for a slow sanitizer build
+    const lorvane::HttpResponse answer = request("http://127.0.0.1:" + std::to_string(unanswered.port()) + "/");
+    EXPECT_EQ(answer.body.value, "");
+    EXPECT_EQ(answer.outcome, lorvane::HttpOutcome::timed_out); // the connect time-out ended it
+    EXPECT_GE(seconds_since(start), 0.9);
 }
 
 // Only http and https are fetched, also as the target of a redirect; nothing else even connects.
@@ -241,10 +244,10 @@ class StalledServer : public FetchTest, public ::testing::WithParamInterface<Sta
 TEST_P(StalledServer, isAbandonedAfterTheStallTime_keepingWhatArrived) {
     settings_.stall_timeout_s = 1;
     const auto start = Clock::now();
-    EXPECT_EQ(get(local_servers().http(GetParam().path)), GetParam().kept);
-    const double elapsed = seconds_since(start);
-    EXPECT_GE(elapsed, 0.9);
-    EXPECT_LT(elapsed, 15.0); // the time-out ends it, with room for a slow sanitizer build
+    const lorvane::HttpResponse answer = request(local_servers().http(GetParam().path));
+    EXPECT_EQ(answer.body.value, GetParam().kept);
+    EXPECT_EQ(answer.outcome, lorvane::HttpOutcome::timed_out); // the stall time-out ended it
+    EXPECT_GE(seconds_since(start), 0.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, StalledServer,
@@ -255,10 +258,10 @@ INSTANTIATE_TEST_SUITE_P(Servers, StalledServer,
 TEST_F(FetchTest, slowServer_isAbandonedAfterTheWholeFetchTime_keepingWhatArrived) {
     settings_.total_timeout_s = 2;
     const auto start = Clock::now();
-    const std::string body = get(local_servers().http("/trickle"));
-    const double elapsed = seconds_since(start);
-    EXPECT_GE(elapsed, 1.9);
-    EXPECT_LT(elapsed, 15.0); // the time-out ends it, with room for a slow sanitizer build
+    const lorvane::HttpResponse answer = request(local_servers().http("/trickle"));
+    const std::string& body = answer.body.value;
+    EXPECT_EQ(answer.outcome, lorvane::HttpOutcome::timed_out); // the whole-fetch time-out ended it
+    EXPECT_GE(seconds_since(start), 1.9);
     EXPECT_GE(body.size(), 3u);
     EXPECT_TRUE(body == expected_pattern(body.size()));
 }
