@@ -164,7 +164,7 @@ void MainWindow::set_up_shortcut_grid() {
         place_button(*button, shortcuts[i].name, QRect(top_left, shortcut_button_size), shortcuts[i].caption);
         // A shortcut only opens its address: no control, no entry of the data file is touched.
         connect(button, &QPushButton::clicked, this,
-                [this, address = shortcuts[i].address] { services_.open_browser(address); });
+                [this, address = shortcuts[i].address] { hand_to_browser(address); });
     }
 }
 

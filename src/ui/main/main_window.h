@@ -89,6 +89,8 @@ private:
         Text address;
     };
 
+    // Gives `address` to the browser; a box tells, later, when the browser could not be started.
+    void hand_to_browser(const Text& address);
     // Records the opening `id` with `title`, unless it was recorded already.
     void finish_opening(std::uint64_t id, const Text& title);
     void show_marquee_text(const Text& announcement);
