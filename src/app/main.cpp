@@ -18,7 +18,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 int main(int argc, char* argv[]) {
     lorvane::keep_freed_memory_for_reuse();
@@ -29,9 +31,18 @@ int main(int argc, char* argv[]) {
     const lorvane::Text data_root = lorvane::choose_data_root(command_line.data_root, lorvane::run_dir(),
                                                               std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 
-    // The command line above is the whole of it: the toolkit gets no options of its own from it.
-    int toolkit_argc = argc > 0 ? 1 : 0;
-    QApplication application(toolkit_argc, argv);
+    // The toolkit gets the program's name and Qt's standard options, nothing of the program's own;
+    // QApplication keeps the array, so it lives as long as the application.
+    std::vector<std::string> toolkit_storage{argc > 0 ? std::string(argv[0]) : std::string("lorvane")};
+    toolkit_storage.insert(toolkit_storage.end(), command_line.toolkit_arguments.begin(),
+                           command_line.toolkit_arguments.end());
+    std::vector<char*> toolkit_argv;
+    for (std::string& argument : toolkit_storage) {
+        toolkit_argv.push_back(argument.data());
+    }
+    int toolkit_argc = static_cast<int>(toolkit_argv.size());
+    toolkit_argv.push_back(nullptr);
+    QApplication application(toolkit_argc, toolkit_argv.data());
     QGuiApplication::setDesktopFileName(lorvane::application_id());
     lorvane::apply_program_look();
 

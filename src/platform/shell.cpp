@@ -70,9 +70,56 @@ std::string find_on_path(std::string_view name) {
     _exit(exec_failed_status);
 }
 
-// Starts `path` with `args` and waits only for the intermediate process, which leaves as soon as it
-// has forked the real one; init adopts the opener, so it never becomes this program's zombie.
-void spawn_detached(const std::string& path, std::vector<std::string> args) {
+// What the watcher writes once the opener has ended.
+constexpr unsigned char report_opened = 'o';
+constexpr unsigned char report_failed = 'f';
+// The watcher's end of the pipe, once it has let go of every other descriptor of the program.
+constexpr int report_fd = first_inherited_fd_to_close;
+
+// Runs in the watcher, init's child from the start: a session of its own, default signal handling except that a pipe
+// nobody reads any more must not end it, no descriptor but the report's, then the opener as its
+// child, whose end it reports. Only async-signal-safe calls.
+[[noreturn]] void watch_opener(const char* path, char* const* argv, int report) {
+    // What the terminal sends the program must not end the watcher and so report a failure.
+    setsid();
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        sigaction(sig, &action, nullptr);
+    }
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
+    // A descriptor of the program kept open here would keep its file or connection, or a lock of the
+    // data file, for as long as the browser runs.
+    if (report != report_fd) {
+        dup2(report, report_fd);
+    }
+    close_range(report_fd + 1, ~0U, 0);
+
+    unsigned char outcome = report_failed;
+    const pid_t opener = fork();
+    if (opener == 0) {
+        exec_detached(path, argv);
+    }
+    if (opener > 0) {
+        int status = 0;
+        pid_t ended = -1;
+        do {
+            ended = waitpid(opener, &status, 0);
+        } while (ended < 0 && errno == EINTR);
+        if (ended == opener && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            outcome = report_opened;
+        }
+    }
+    while (write(report_fd, &outcome, 1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+}
+
+// Starts the watcher of `path` with `args` and waits only for the intermediate process, which
+// leaves as soon as it has forked the watcher; init adopts the watcher, so neither it nor the opener
+// ever becomes this program's zombie. The reading end of the report's pipe is returned, or -1.
+int spawn_watched(const std::string& path, std::vector<std::string> args) {
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
@@ -80,31 +127,82 @@ void spawn_detached(const std::string& path, std::vector<std::string> args) {
     }
     argv.push_back(nullptr);
 
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return -1;
+    }
     const pid_t child = fork();
     if (child < 0) {
-        return;
+        close(ends[0]);
+        close(ends[1]);
+        return -1;
     }
     if (child == 0) {
         if (fork() == 0) {
-            exec_detached(path.c_str(), argv.data());
+            close(ends[0]);
+            watch_opener(path.c_str(), argv.data(), ends[1]);
         }
         _exit(0);
     }
+    close(ends[1]);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
+    fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    return ends[0];
 }
 
 } // namespace
 
-void open_with_desktop(const Utf8& address) {
+HandOff::~HandOff() {
+    close_descriptor();
+}
+
+HandOff::HandOff(HandOff&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)), outcome_(other.outcome_) {}
+
+HandOff& HandOff::operator=(HandOff&& other) noexcept {
+    if (this != &other) {
+        close_descriptor();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        outcome_ = other.outcome_;
+    }
+    return *this;
+}
+
+void HandOff::close_descriptor() {
+    if (descriptor_ >= 0) {
+        close(descriptor_);
+        descriptor_ = -1;
+    }
+}
+
+HandOffOutcome HandOff::outcome() {
+    if (descriptor_ < 0) {
+        return outcome_;
+    }
+    unsigned char report = 0;
+    ssize_t got = -1;
+    do {
+        got = read(descriptor_, &report, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return HandOffOutcome::pending;
+    }
+    outcome_ = got == 1 && report == report_opened ? HandOffOutcome::opened : HandOffOutcome::failed;
+    close_descriptor();
+    return outcome_;
+}
+
+HandOff open_with_desktop(const Utf8& address) {
     if (address.value.empty()) {
-        return;
+        return {};
     }
     const std::string path = find_on_path(opener_program);
     if (path.empty()) {
-        return;
+        return {};
     }
-    spawn_detached(path, {opener_program, address.value});
+    const int report = spawn_watched(path, {opener_program, address.value});
+    return report < 0 ? HandOff() : HandOff(report);
 }
 
 } // namespace lorvane

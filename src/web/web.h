@@ -5,8 +5,8 @@
 #include "text/text.h"
 
 #include "platform/http.h"
+#include "platform/shell.h"
 
-#include <functional>
 #include <optional>
 
 namespace lorvane {
@@ -25,16 +25,13 @@ HttpResponse fetch_response(const Text& address, const HttpSettings& settings = 
 // sent) and in UTF-8; nothing for an address that is empty without its fragment.
 std::optional<Utf8> request_address(const Text& address);
 
-// What the windows are given to open an address in the browser: the real one is open_in_browser,
-// tests give their own.
-using BrowserOpener = std::function<void(const Text& address)>;
-
 // UTF-8 body to GBK text: invalid sequences become U+FFFD (then "?"), characters GBK lacks become
 // "?", and the text ends at the first zero.
 Text decode_utf8_to_gbk(const Bytes& body);
 
-// Asks the desktop to open the address in the default browser. Fire and forget.
-void open_in_browser(const Text& address);
+// Asks the desktop to open the address in the default browser and returns at once; the hand-off
+// tells later whether the desktop's opener succeeded. Dropping it is fire and forget.
+HandOff open_in_browser(const Text& address);
 
 // The text between the first `start_marker` at or after `start` and the next `end_marker` after it,
 // or empty text. "#引号" in a marker stands for a double quote.

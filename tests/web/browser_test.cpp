@@ -1,5 +1,6 @@
 // open_in_browser through the real xdg-open, which in a session without a desktop hands the address
-// to $BROWSER: here a recorder script that writes down the arguments it was given.
+// to $BROWSER: here a recorder script that writes down the arguments it was given. The outcome of a
+// hand-off, through openers put first on PATH.
 
 #include "platform/shell.h"
 #include "text/gbk.h"
@@ -9,6 +10,7 @@
 
 #include <ostream>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +191,109 @@ TEST_F(BrowserTest, missingOpener_startsNothing) {
     ASSERT_TRUE(args.has_value());
     EXPECT_EQ(*args, std::vector<std::string>{"http://127.0.0.1/later"});
     EXPECT_EQ(calls_in(records_).size(), 1u) << "an opener was started though none is on PATH";
+}
+
+// Waits, without a limit, until the hand-off's outcome is known: the watcher always ends, and with
+// it its end of the pipe, once the opener has ended.
+HandOffOutcome wait_for_outcome(HandOff& hand_off) {
+    while (hand_off.descriptor() >= 0) {
+        pollfd readable{hand_off.descriptor(), POLLIN, 0};
+        poll(&readable, 1, -1);
+        if (hand_off.outcome() != HandOffOutcome::pending) {
+            break;
+        }
+    }
+    return hand_off.outcome();
+}
+
+// Writes an opener named xdg-open into `bin` with this body after "#!/bin/sh".
+void write_opener(const fs::path& bin, const std::string& body) {
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+}
+
+struct OutcomeCase {
+    const char* name;
+    std::string opener; // the script's body; empty: no xdg-open on PATH at all
+    HandOffOutcome outcome;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HandOffOutcomes : public BrowserTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+// The desktop's opener tells with its exit status whether it found a browser; a hand-off that could
+// not start one at all has failed at once.
+TEST_P(HandOffOutcomes, openerStatus_isTheOutcome) {
+    const fs::path bin = dir_ / "bin";
+    fs::create_directory(bin);
+    if (!GetParam().opener.empty()) {
+        write_opener(bin, GetParam().opener);
+    }
+    setenv("PATH", bin.c_str(), 1);
+
+    HandOff hand_off = open_in_browser("http://127.0.0.1/page");
+    EXPECT_TRUE(has_no_children()) << "the watcher must not stay this program's child";
+    if (GetParam().opener.empty()) {
+        EXPECT_EQ(hand_off.descriptor(), -1);
+    }
+    EXPECT_EQ(wait_for_outcome(hand_off), GetParam().outcome);
+    EXPECT_EQ(hand_off.descriptor(), -1) << "the descriptor is closed once the outcome is read";
+    EXPECT_EQ(hand_off.outcome(), GetParam().outcome) << "the outcome stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Openers, HandOffOutcomes,
+    ::testing::Values(OutcomeCase{"opened", "exit 0", HandOffOutcome::opened},
+                      // xdg-open's own: 3 when no tool to open the address is found, 4 when it failed.
+                      OutcomeCase{"noBrowserFound", "exit 3", HandOffOutcome::failed},
+                      OutcomeCase{"openingFailed", "exit 4", HandOffOutcome::failed},
+                      OutcomeCase{"killed", "kill -9 $$", HandOffOutcome::failed},
+                      OutcomeCase{"notRunnable", "exec /nonexistent/browser", HandOffOutcome::failed},
+                      OutcomeCase{"noOpenerOnPath", "", HandOffOutcome::failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BrowserTest, emptyAddress_hasFailedAtOnce) {
+    HandOff hand_off = open_in_browser("");
+    EXPECT_EQ(hand_off.descriptor(), -1);
+    EXPECT_EQ(hand_off.outcome(), HandOffOutcome::failed);
+}
+
+// Neither the watcher nor the opener keeps a descriptor of the program: here the writing end of a
+// pipe, inherited by every child unless it closes it. Once the opener runs, the watcher has let go of
+// what it had, and the opener too; the pipe must then have reached its end as soon as the test has
+// closed its own copy, while the opener still waits for the test on a named pipe.
+TEST_F(BrowserTest, watcherAndOpener_keepNoDescriptorOfTheProgram) {
+    const fs::path started = dir_ / "started";
+    const fs::path go = dir_ / "go";
+    ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    write_opener(dir_ / "bin", "echo started > '" + started.string() + "'; read line < '" + go.string() + "'; exit 0");
+    setenv("PATH", (dir_ / "bin").c_str(), 1);
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+
+    HandOff hand_off = open_in_browser("http://127.0.0.1/page");
+    ASSERT_GE(hand_off.descriptor(), 0);
+    close(ends[1]);
+    std::string line;
+    std::getline(std::ifstream(started), line); // the opener runs
+    EXPECT_EQ(line, "started");
+    pollfd ended{ends[0], POLLIN, 0};
+    const bool at_end = poll(&ended, 1, 0) == 1;
+    EXPECT_TRUE(at_end) << "some process still holds the program's pipe";
+    char byte = 0;
+    if (at_end) {
+        EXPECT_EQ(read(ends[0], &byte, 1), 0);
+    }
+    close(ends[0]);
+    EXPECT_EQ(hand_off.outcome(), HandOffOutcome::pending);
+
+    std::ofstream(go) << "go\n";
+    EXPECT_EQ(wait_for_outcome(hand_off), HandOffOutcome::opened);
 }
 
 } // namespace

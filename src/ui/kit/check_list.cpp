@@ -1,5 +1,6 @@
 #include "ui/kit/check_list.h"
 
+#include "ui/kit/look.h"
 #include "ui/kit/widget_text.h"
 
 #include <QHeaderView>
@@ -357,16 +358,13 @@ void setup_check_list(QTableView& view, CheckListModel& model) {
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(view.fontMetrics().height() + row_text_padding);
 
-    QPalette palette = view.palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Base, Qt::white);
-        palette.setColor(group, QPalette::Text, Qt::black);
-    }
-    // The selection stays as visible when the list loses the focus.
-    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    view.setPalette(palette);
+    // The list's background and text are the palette's, dark or light; only the selection stays as
+    // visible when the list loses the focus.
+    follow_palette(view, [](const QPalette& natural, QPalette& own) {
+        for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+            own.setColor(QPalette::Inactive, role, natural.color(QPalette::Active, role));
+        }
+    });
 }
 
 int current_row(const QTableView& view) {

@@ -178,9 +178,9 @@ private:
 // Shows `model` in `view` as the program's report lists look: no border, a check box in column 0,
 // whole rows selected (several at once) and still shown when the list has no focus, grid lines,
 // headers that can be clicked but never sort, no editing in place, no row header, the model's
-// column widths with left-aligned titles (the user may drag them wider or narrower), black on white,
-// rows of one height. A cell whose text is cut shows the whole text as its tooltip; another cell, the
-// model's tooltip if it has one.
+// column widths with left-aligned titles (the user may drag them wider or narrower), the palette's text
+// and background colours, rows of one height. A cell whose text is cut shows the whole text as its
+// tooltip; another cell, the model's tooltip if it has one.
 void setup_check_list(QTableView& view, CheckListModel& model);
 
 // The first selected row (the lowest index), or -1 when no row is selected.

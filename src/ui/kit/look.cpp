@@ -1,16 +1,21 @@
 #include "ui/kit/look.h"
 
 #include "ui/kit/app_icon.h"
+#include "ui/kit/keyboard.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTranslator>
 #include <QWidget>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,6 +24,42 @@ namespace lorvane {
 namespace {
 
 constexpr int font_pixel_size = 12;
+
+const QString toolkit_translation_name = u"lorvane-toolkit-translation"_s;
+
+// Keeps the roles `adjust` derives set from the palette the widget would otherwise have. Setting the
+// same palette again changes nothing and sends no further change, so the palette change the
+// follower's own setPalette causes ends there.
+class PaletteFollower : public QObject {
+public:
+    PaletteFollower(QWidget& widget, std::function<void(const QPalette&, QPalette&)> adjust)
+        : QObject(&widget), widget_(widget), adjust_(std::move(adjust)) {
+        widget.installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &widget_ && event->type() == QEvent::PaletteChange) {
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void apply() {
+        // Derived from the parent's palette and not the widget's own, where a derived role stands:
+        // a shade taken from a shade would grow darker with every change.
+        const QWidget* parent = widget_.isWindow() ? nullptr : widget_.parentWidget();
+        const QPalette natural = parent != nullptr ? parent->palette() : QApplication::palette(&widget_);
+        QPalette own;
+        adjust_(natural, own);
+        widget_.setPalette(own);
+    }
+
+    QWidget& widget_;
+    std::function<void(const QPalette&, QPalette&)> adjust_;
+};
 
 } // namespace
 
@@ -31,6 +72,30 @@ QFont program_font() {
 void apply_program_look() {
     QApplication::setFont(program_font());
     QApplication::setWindowIcon(app_icon());
+    load_toolkit_translation();
+    install_keyboard_conventions();
+}
+
+bool load_toolkit_translation() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        return false;
+    }
+    if (application->findChild<QTranslator*>(toolkit_translation_name, Qt::FindDirectChildrenOnly) != nullptr) {
+        return true;
+    }
+    auto* translation = new QTranslator(application);
+    translation->setObjectName(toolkit_translation_name);
+    if (!translation->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translation)) {
+        delete translation;
+        return false;
+    }
+    return true;
+}
+
+void follow_palette(QWidget& widget, std::function<void(const QPalette& natural, QPalette& own)> adjust) {
+    new PaletteFollower(widget, std::move(adjust));
 }
 
 void set_up_fixed_window(QWidget& window, QSize client_size) {
@@ -38,9 +103,9 @@ void set_up_fixed_window(QWidget& window, QSize client_size) {
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window.setFixedSize(client_size);
 
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    window.setPalette(palette);
+    follow_palette(window, [](const QPalette& natural, QPalette& own) {
+        own.setColor(QPalette::Window, natural.color(QPalette::Button));
+    });
 
     // The frame is the window manager's and not known before the window is shown, so it is the
     // client area that is centred; the frame adds a few pixels at the left and top.

@@ -32,7 +32,7 @@ Services real_services(const Text& program_folder, PageFetcher fetch) {
         .data = DataFile(program_folder),
         .clock = [] { return current_time(); },
         .fetch = std::move(fetch),
-        .open_browser = [](const Text& address) { open_in_browser(address); },
+        .open_browser = desktop_browser(),
         .announcement_endpoint = announcement_endpoint(),
     };
 }

@@ -7,6 +7,7 @@
 #include "store/data_file.h"
 #include "text/text.h"
 #include "ui/kit/background_fetcher.h"
+#include "ui/kit/browser_hand_off.h"
 #include "web/web.h"
 
 #include <ctime>
@@ -19,7 +20,7 @@ struct Services {
     std::function<std::time_t()> clock;
     // Pages are fetched away from the GUI thread: nothing the user does waits on the network.
     PageFetcher fetch;
-    BrowserOpener open_browser;
+    BrowserHandOff open_browser;
     // Where the main window fetches its announcement.
     Text announcement_endpoint;
 };
@@ -30,8 +31,8 @@ Text announcement_server_root();
 // announcement_server_root() + "rjsm.php".
 Text announcement_endpoint();
 
-// The system clock, `fetch` (the program gives a BackgroundFetcher's), xdg-open and the program's own
-// announcement server, over the data file of `program_folder`.
+// The system clock, `fetch` (the program gives a BackgroundFetcher's), desktop_browser() and the
+// program's own announcement server, over the data file of `program_folder`.
 Services real_services(const Text& program_folder, PageFetcher fetch);
 
 } // namespace lorvane

@@ -42,13 +42,19 @@ void MainWindow::combine_and_open() {
         return;
     }
 
-    // The browser goes first: a slow page delays only the record, never the opening.
-    services_.open_browser(combined);
+    // The browser goes first: a slow page delays only the record, never the opening. The opening is
+    // recorded also when the browser cannot be started, since the user asked for it.
+    hand_to_browser(combined);
     address_pickup->note_combined();
     const std::uint64_t id = next_opening_++;
     pending_openings_.emplace(id, PendingOpening{format_timestamp(services_.clock()), target});
     services_.fetch(target, *this,
                     [this, id](const HttpResponse& page) { finish_opening(id, extract_page_title(page.body)); });
+}
+
+void MainWindow::hand_to_browser(const Text& address) {
+    services_.open_browser.open(address, *this,
+                                [] { MessageBox::information(gbk("无法打开浏览器,请检查系统的默认浏览器设置!")); });
 }
 
 void MainWindow::finish_opening(std::uint64_t id, const Text& title) {

@@ -9,10 +9,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
@@ -34,7 +36,8 @@ constexpr QSize client_size{696, 288};
 constexpr QRect address_label_place{16, 0, 96, 24};
 constexpr QRect history_toolbar_place{88, 0, 48, 24};
 constexpr QSize browse_picture_size{40, 20};
-constexpr QRgb toolbar_background = qRgb(232, 232, 232);
+// The toolbar stands a shade darker than the window behind it: 232 on the light grey of 239.
+constexpr int toolbar_shade_percent = 103;
 constexpr QRect address_edit_place{8, 24, 520, 88};
 constexpr QRect combine_button_place{536, 24, 152, 32};
 constexpr QRect link_manager_button_place{536, 73, 152, 32};
@@ -102,13 +105,16 @@ void MainWindow::set_up_top_row() {
         bar_layout->setSpacing(0);
     }
     history_toolbar->setAutoFillBackground(true);
-    QPalette toolbar_palette = history_toolbar->palette();
-    toolbar_palette.setColor(QPalette::Window, QColor(toolbar_background));
-    toolbar_palette.setColor(QPalette::Button, QColor(toolbar_background));
-    history_toolbar->setPalette(toolbar_palette);
+    follow_palette(*history_toolbar, [](const QPalette& natural, QPalette& own) {
+        const QColor shade = natural.color(QPalette::Window).darker(toolbar_shade_percent);
+        own.setColor(QPalette::Window, shade);
+        own.setColor(QPalette::Button, shade);
+    });
+    // Reached with Tab, last, and with Ctrl+H from anywhere in the window.
     if (QWidget* button = history_toolbar->widgetForAction(browse_action)) {
-        button->setFocusPolicy(Qt::NoFocus); // not in the tab order
+        button->setFocusPolicy(Qt::TabFocus);
     }
+    browse_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     // The toolbar covers the right end of the label's box.
     history_toolbar->raise();
 
@@ -119,8 +125,13 @@ void MainWindow::set_up_top_row() {
     address_edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Addresses have no blanks to break at, so a long one breaks anywhere.
     address_edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // Enter inserts a line break; Tab moves on to the next control.
+    // Enter inserts a line break; Tab moves on to the next control; Ctrl+Enter presses "组合全屏打开".
     address_edit->setTabChangesFocus(true);
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
+        auto* combine_keys = new QShortcut(QKeySequence(keys), address_edit);
+        combine_keys->setContext(Qt::WidgetShortcut);
+        connect(combine_keys, &QShortcut::activated, combine_button, &QPushButton::click);
+    }
 
     place_button(*combine_button, u"组合打开按钮", combine_button_place, u"组合全屏打开");
     place_button(*link_manager_button, u"组合打开按钮1", link_manager_button_place, u"默认链接设置");
@@ -165,7 +176,7 @@ void MainWindow::set_up_shortcut_grid() {
         place_button(*button, shortcuts[i].name, QRect(top_left, shortcut_button_size), shortcuts[i].caption);
         // A shortcut only opens its address: no control, no entry of the data file is touched.
         connect(button, &QPushButton::clicked, this,
-                [this, address = shortcuts[i].address] { services_.open_browser(address); });
+                [this, address = shortcuts[i].address] { hand_to_browser(address); });
     }
 }
 
@@ -173,12 +184,9 @@ void MainWindow::set_up_marquee() {
     place_label(*marquee_label, u"透明标签1", marquee_label_place, u"透明标签");
     // The server's text is shown as it stands, never as markup.
     marquee_label->setTextFormat(Qt::PlainText);
-    // Only the text is painted; the window shows through around it. Moving the label repaints what
-    // it leaves and what it covers, so it leaves no trail.
+    // Only the text is painted, in the palette's text colour; the window shows through around it.
+    // Moving the label repaints what it leaves and what it covers, so it leaves no trail.
     marquee_label->setAutoFillBackground(false);
-    QPalette palette = marquee_label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    marquee_label->setPalette(palette);
 
     marquee_timer->setObjectName(u"时钟1"_s);
     marquee_timer->setInterval(marquee_period_ms);
@@ -197,6 +205,10 @@ void MainWindow::set_tab_order() {
     chain(link_manager_button);
     for (QPushButton* button : shortcut_buttons) {
         chain(button);
+    }
+    // Last, so that the window still starts with the focus in the edit box.
+    if (QWidget* history_button = history_toolbar->widgetForAction(browse_action)) {
+        chain(history_button);
     }
 }
 

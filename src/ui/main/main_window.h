@@ -49,10 +49,10 @@ public:
     // The user picked an item: remember its index. Selections made by code do not come here.
     void save_link_selection();
 
-    // The click on 组合打开按钮 ("组合全屏打开"): the chosen link's address followed by the text of
-    // 编辑框1 goes to the browser at once; the opening is recorded, stamped with the moment of the
-    // click, once the pasted page's title has arrived or could not be had. The window keeps working
-    // meanwhile.
+    // The click on 组合打开按钮 ("组合全屏打开"), or Ctrl+Enter in 编辑框1: the chosen link's address
+    // followed by the text of 编辑框1 goes to the browser at once; the opening is recorded, stamped
+    // with the moment of the click, once the pasted page's title has arrived or could not be had,
+    // also when the browser could not be started. The window keeps working meanwhile.
     void combine_and_open();
 
     // What 编辑框1 holds, as GBK text: the link checks combine it as a combine would.
@@ -76,7 +76,7 @@ public slots:
 signals:
     // "默认链接设置" was clicked: the link manager is wanted.
     void linkManagerRequested();
-    // The toolbar's button was clicked: the history window is wanted.
+    // The toolbar's button was clicked or pressed, or Ctrl+H: the history window is wanted.
     void historyRequested();
 
 protected:
@@ -90,6 +90,8 @@ private:
         Text address;
     };
 
+    // Gives `address` to the browser; a box tells, later, when the browser could not be started.
+    void hand_to_browser(const Text& address);
     // Records the opening `id` with `title`, unless it was recorded already.
     void finish_opening(std::uint64_t id, const Text& title);
     void show_marquee_text(const Text& announcement);

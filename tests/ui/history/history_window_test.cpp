@@ -44,7 +44,7 @@ private slots:
     void open_recordUsed_addressGoesIntoMainWindow();
 
     void create_framesAndControls_lookAsDrawn();
-    void keys_enterAndEscape_pressNothingAndClose();
+    void keys_enterOnListAndEscape_pressNothingAndClose();
     void columns_holdSixDigitNumbersAndFullDates();
     void removeAll_ofAnEmptyHistory_asksNothing();
 };
@@ -267,7 +267,7 @@ void HistoryWindowTest::removeAll_ofAnEmptyHistory_asksNothing() {
     QCOMPARE(bytes(dir.read_data_file()), bytes(before));
 }
 
-void HistoryWindowTest::keys_enterAndEscape_pressNothingAndClose() {
+void HistoryWindowTest::keys_enterOnListAndEscape_pressNothingAndClose() {
     const DataDir dir;
     QVERIFY(dir.write_data_file(data_file({u"2020年6月17日9时=甲|http://a.example/"_s})));
     const MessageBox::Recorder boxes;
@@ -279,15 +279,11 @@ void HistoryWindowTest::keys_enterAndEscape_pressNothingAndClose() {
     click_row(*list, 0);
     window.records().set_ticked(0, true);
 
-    // Enter on any control, with a row selected and ticked, presses no button: no address is handed
-    // on, no box asks, and the window stays.
-    for (QWidget* widget : std::initializer_list<QWidget*>{list, control<QPushButton>(window, u"使用选中项按钮"_s),
-                                                           control<QPushButton>(window, u"删除勾选项按钮"_s),
-                                                           control<QPushButton>(window, u"全部删除按钮"_s)}) {
-        widget->setFocus();
-        QTest::keyClick(widget, Qt::Key_Return);
-        QTest::keyClick(widget, Qt::Key_Enter);
-    }
+    // Enter on the list, with a row selected and ticked, presses no button: no address is handed on,
+    // no box asks, and the window stays. (Enter on a focused button presses that button.)
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Enter);
     QTest::qWait(0);
     QVERIFY(boxes.boxes().empty());
     QCOMPARE(chosen.count(), 0);

@@ -561,8 +561,8 @@ void GuiLayerTest::checkList_setup_looksAsDrawn() {
     const QPalette palette = view.palette();
     QCOMPARE(palette.color(QPalette::Inactive, QPalette::Highlight),
              palette.color(QPalette::Active, QPalette::Highlight));
-    QCOMPARE(palette.color(QPalette::Active, QPalette::Base), QColor(Qt::white));
-    QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+    QCOMPARE(palette.color(QPalette::Active, QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(palette.color(QPalette::Active, QPalette::Text), QApplication::palette().color(QPalette::Text));
 }
 
 void GuiLayerTest::appIcon_everySize_isDrawn() {

@@ -457,7 +457,9 @@ void LinkAddingTest::addNoticeInput_closesOnlyOnButtonOrEscape_data() {
     QTest::newRow("确定") << 0 << Qt::KeyboardModifiers() << true;
     QTest::newRow("Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << true;
     QTest::newRow("Shift+Esc") << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
-    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false;
+    // Enter on the focused 确定 presses it, as Space does.
+    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
 }
 
 void LinkAddingTest::addNoticeInput_closesOnlyOnButtonOrEscape() {

@@ -104,7 +104,7 @@ private slots:
     void tab_movesFocusThroughControlsInOrder();
     void escape_closesWindowOnlyWithoutModifiers_data();
     void escape_closesWindowOnlyWithoutModifiers();
-    void enter_pressesNoButton();
+    void enterOutsideButtons_pressesNoButton();
 
     void openFromMainWindow_blocksMainWindowUntilClosed();
 
@@ -503,7 +503,7 @@ void LinkManagerTest::escape_closesWindowOnlyWithoutModifiers() {
     QCOMPARE(manager.isVisible(), !closes);
 }
 
-void LinkManagerTest::enter_pressesNoButton() {
+void LinkManagerTest::enterOutsideButtons_pressesNoButton() {
     DataDir dir;
     QVERIFY(dir.write_data_file(file_of(three_links)));
     const lorvane::Text before = dir.read_data_file();
@@ -517,7 +517,11 @@ void LinkManagerTest::enter_pressesNoButton() {
     for (QPushButton* button : manager.findChildren<QPushButton*>()) {
         spies.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
     }
+    // Enter on an edit box or the list presses nothing; on a focused button it presses that button.
     for (QWidget* control : manager.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QPushButton*>(control) != nullptr) {
+            continue;
+        }
         control->setFocus();
         QTest::keyClick(control, Qt::Key_Return);
         QTest::keyClick(control, Qt::Key_Enter);

@@ -10,6 +10,7 @@
 
 #include "platform/http.h"
 #include "text/text.h"
+#include "ui/kit/browser_hand_off.h"
 #include "ui/kit/message_box.h"
 #include "ui/kit/widget_text.h"
 #include "ui/main/main_window.h"
@@ -47,19 +48,22 @@ inline QByteArray bytes(const Text& text) {
     return QByteArray::fromStdString(text);
 }
 
-// Records every address handed to the browser by the opener it gives out, in order; the desktop is
-// not asked. It must outlive the windows given its opener.
+// Records every address handed to the browser by the hand-off it gives out, in order; the desktop is
+// not asked. It must outlive the windows given its hand-off.
 class BrowserRecorder {
 public:
     BrowserRecorder() = default;
     BrowserRecorder(const BrowserRecorder&) = delete;
     BrowserRecorder& operator=(const BrowserRecorder&) = delete;
 
-    BrowserOpener opener() {
-        return [this](const Text& address) {
+    BrowserHandOff opener() {
+        return [this](const Text& address, QObject&, const BrowserHandOff::Failed& failed) {
             opened_.append(bytes(address));
             if (on_open_) {
                 on_open_();
+            }
+            if (failing_) {
+                failed();
             }
         };
     }
@@ -67,10 +71,13 @@ public:
     const QByteArrayList& opened() const { return opened_; }
     // Called after each recorded opening.
     void on_open(std::function<void()> call) { on_open_ = std::move(call); }
+    // From now on each hand-off records the address and then says the browser could not be started.
+    void fail_from_now_on() { failing_ = true; }
 
 private:
     QByteArrayList opened_;
     std::function<void()> on_open_;
+    bool failing_ = false;
 };
 
 // The limits of a fetch in these tests: the local servers' certificate authority trusted, and time-outs

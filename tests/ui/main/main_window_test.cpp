@@ -27,6 +27,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <memory>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 using lorvane::DataSnapshot;
 using lorvane::gbk;
@@ -91,9 +94,9 @@ QByteArray stored_selection(const lorvane::DataFile& data) {
 
 using lorvane::test::show_and_activate;
 
-const QStringList tab_order{u"编辑框1"_s,   u"组合打开按钮"_s, u"组合框1"_s,    u"组合打开按钮1"_s, u"奇艺按钮1"_s,
-                            u"腾讯按钮2"_s, u"优酷按钮3"_s,    u"搜狐按钮4"_s,  u"PPTV按钮5"_s,     u"芒果按钮6"_s,
-                            u"乐视按钮7"_s, u"土豆按钮8"_s,    u"M1905按钮9"_s, u"监控安防按钮10"_s};
+const QStringList tab_order{u"编辑框1"_s,   u"组合打开按钮"_s, u"组合框1"_s,    u"组合打开按钮1"_s,  u"奇艺按钮1"_s,
+                            u"腾讯按钮2"_s, u"优酷按钮3"_s,    u"搜狐按钮4"_s,  u"PPTV按钮5"_s,      u"芒果按钮6"_s,
+                            u"乐视按钮7"_s, u"土豆按钮8"_s,    u"M1905按钮9"_s, u"监控安防按钮10"_s, u"工具条_网页"_s};
 
 } // namespace
 
@@ -119,7 +122,7 @@ private slots:
     void escapeKey_fromAnyControl_closesWindowUnlessModified_data();
     void escapeKey_fromAnyControl_closesWindowUnlessModified();
     void tabKey_fromEditBox_visitsControlsInOrder();
-    void enterKey_onAnyButton_pressesNothing();
+    void enterKey_inEditBoxOrSelector_pressesNoButton();
 
     void layout_eachControl_standsAtItsPlace_data();
     void layout_eachControl_standsAtItsPlace();
@@ -355,24 +358,31 @@ void MainWindowTest::tabKey_fromEditBox_visitsControlsInOrder() {
     QCOMPARE(visited, tab_order + QStringList{u"编辑框1"_s});
 }
 
-void MainWindowTest::enterKey_onAnyButton_pressesNothing() {
+// The window has no default button: Enter in the edit box starts a new line, and in the selector it
+// confirms the typed text; neither presses a button. (Enter on a focused button presses that button:
+// keyboard_test.)
+void MainWindowTest::enterKey_inEditBoxOrSelector_pressesNoButton() {
     lorvane::test::DataDir dir;
     MainWindow window(dir.services());
     QVERIFY(show_and_activate(window));
+    std::vector<std::unique_ptr<QSignalSpy>> clicks;
     for (QPushButton* button : window.findChildren<QPushButton*>()) {
-        QSignalSpy clicks(button, &QPushButton::clicked);
-        button->setFocus();
-        QTest::keyClick(button, Qt::Key_Return);
-        QTest::keyClick(button, Qt::Key_Enter);
-        QVERIFY2(clicks.isEmpty(), qPrintable(button->objectName()));
+        clicks.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
     }
 
-    // In the edit box Enter starts a new line.
     address_edit(window).setFocus();
     QTest::keyClicks(&address_edit(window), u"ab"_s);
     QTest::keyClick(&address_edit(window), Qt::Key_Return);
     QTest::keyClicks(&address_edit(window), u"cd"_s);
-    QCOMPARE(address_edit(window).toPlainText(), u"ab\ncd"_s);
+    QTest::keyClick(&address_edit(window), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(address_edit(window).toPlainText(), u"ab\ncd\n"_s);
+    link_selector(window).setFocus();
+    QTest::keyClick(&link_selector(window), Qt::Key_Return);
+    QTest::keyClick(&link_selector(window), Qt::Key_Enter, Qt::KeypadModifier);
+
+    for (const auto& spy : clicks) {
+        QVERIFY(spy->isEmpty());
+    }
     QVERIFY(window.isVisible());
 }
 
@@ -468,7 +478,9 @@ void MainWindowTest::toolbar_asMade_liesAboveLabelAndAsksForTheHistory() {
     QVERIFY(action->toolTip().isEmpty());
     QCOMPARE(history_toolbar(window).iconSize(), QSize(40, 20));
     QVERIFY(!action->icon().isNull());
-    QCOMPARE(history_toolbar(window).palette().color(QPalette::Window), QColor(232, 232, 232));
+    // A shade darker than the window: 232 on the light palette's grey of 239.
+    QCOMPARE(window.palette().color(QPalette::Window).rgb(), qRgb(239, 239, 239));
+    QCOMPARE(history_toolbar(window).palette().color(QPalette::Window).rgb(), qRgb(232, 232, 232));
 
     auto* button = qobject_cast<QToolButton*>(history_toolbar(window).widgetForAction(action));
     QVERIFY(button != nullptr);
