@@ -4,18 +4,28 @@
 // what names, writing the export formats, and storing the imported links in one write.
 //
 // Import files come in two forms, told apart by their content, not their name:
-// - JSON, when the first byte that is no blank is "[" or "{" and the whole file parses as JSON: an
-//   array of objects with the strings "name" and "url", or an object whose "parses" array holds
-//   such objects. An element that is no such object is unreadable; so is a whole document of
-//   neither form (counted once). A file that starts like JSON but does not parse is read as text.
+// - JSON, when the first byte that is no blank and stands outside a comment is "[" or "{" and the
+//   whole file reads as JSON or as the JSON5 such files are often written in (comments, a comma after
+//   the last element, single quotes; see json5.h). The links stand in one array, told by its field:
+//     [{"name" or "title", "url"}, ...]                  the document itself
+//     {"list": [{"name", "url"} or "地址", ...]}           beside other arrays, such as "platformlist"
+//     {"parses": [{"name", "url", "type", ...}]}
+//     {"analyze": [{"name", "api" or "url", "isActive", ...}]}   "isActive": false (or 0) is no link
+//     {"data": [{"name", "url", ...}]}
+//     {"parsers": [{"name", "url"} or "地址", ...]}
+//   An object holding more than one of these arrays is read by the first in this order. Other fields
+//   are read nowhere. A plain string "地址" is a link named by its address's host. An element that is
+//   no such link is unreadable; so is a whole document of none of these forms (counted once). A file
+//   that starts like JSON but does not read as JSON is read as text.
 // - Text, one link per line (a line ends at CR, LF or CR LF):
-//     名称,地址   名称=地址   名称|地址   名称<Tab>地址   地址
+//     名称,地址   名称=地址   名称|地址   名称<Tab>地址   地址   地址||名称
 //   Blank lines and lines whose first byte that is no blank is "#" are skipped and not counted.
 //   The address begins at the line's first "http://" or "https://" (in lower case, the only case
 //   the program takes as a web address) and runs to the end of the line, so "=", "," and "|" in its
 //   query string stay in it. The name is what stands before it, without blanks and one separator
 //   ("," "=" "|" or Tab) at its end; an empty name (a bare address) is the address's host: between
-//   "://" and the next "/", "?", "#" or ":".
+//   "://" and the next "/", "?", "#" or ":". A line that begins with its address and holds "||" has
+//   the address before the first "||" and the name after it (the host when nothing is there).
 //   A line without such an address is split at its first separator: "名称,www.x.com" is a link with
 //   an address plan_import refuses. A line without either, or with nothing on one side of its
 //   separator, is unreadable.
@@ -44,7 +54,7 @@ class DataFile;
 // What an import file holds: the links it names (GBK), in file order, and how many of its entries
 // could not be read as a link at all.
 // A file that starts like JSON but does not parse is read as text; `json_error` then says why it
-// is no JSON (UTF-8: the parser's words, then where it stopped: "(第 N 字节处)"), and is empty otherwise.
+// is no JSON (UTF-8: the reader's words, then where it stopped: "(第 N 字节处)"), and is empty otherwise.
 struct ParsedLinks {
     std::vector<CombinationLink> links;
     int unreadable = 0;

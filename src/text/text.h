@@ -65,6 +65,19 @@ TextList split_by(std::string_view text, std::string_view delimiter);
 // white space, a sign and the digits up to the first other character. No digits give 0; values
 // beyond the range saturate.
 std::int64_t parse_integer(std::string_view text);
+// The value of a hexadecimal digit in either case, or -1 for any other byte.
+constexpr int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 Text format_integer(std::int64_t n);
 
 // The key of a history record: "2020年6月17日9时5分3秒" and its shorter forms, in local time.

@@ -355,11 +355,15 @@ constexpr std::size_t two_mebibytes = 2 * 1024 * 1024;
 INSTANTIATE_TEST_SUITE_P(
     Limits, WithinLimits,
     ::testing::Values(
-        LimitCase{"body_at_the_limit", "/bytes?n=2097152", {two_mebibytes, 5}, HttpOutcome::completed, two_mebibytes,
-                  false},
+        LimitCase{
+            "body_at_the_limit", "/bytes?n=2097152", {two_mebibytes, 5}, HttpOutcome::completed, two_mebibytes, false},
         LimitCase{"body_one_over", "/bytes?n=2097153", {two_mebibytes, 5}, HttpOutcome::completed, two_mebibytes, true},
-        LimitCase{"body_over_unannounced", "/bytes?n=3000000&length=0", {two_mebibytes, 5}, HttpOutcome::completed,
-                  two_mebibytes, true},
+        LimitCase{"body_over_unannounced",
+                  "/bytes?n=3000000&length=0",
+                  {two_mebibytes, 5},
+                  HttpOutcome::completed,
+                  two_mebibytes,
+                  true},
         LimitCase{"default_limit_not_reached", "/bytes?n=3000000", {}, HttpOutcome::completed, 3000000, false},
         LimitCase{"five_redirects", "/chain?n=5", {two_mebibytes, 5}, HttpOutcome::completed, 12, false},
         LimitCase{"six_redirects", "/chain?n=6", {two_mebibytes, 5}, HttpOutcome::too_many_redirects, 0, false},
