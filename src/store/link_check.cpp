@@ -1,5 +1,6 @@
 #include "store/link_check.h"
 
+#include "store/subscription.h"
 #include "text/gbk.h"
 
 #include <algorithm>
@@ -58,6 +59,30 @@ Text format_link_check(const LinkCheckResult& result) {
            result.checked_at;
 }
 
+Text answer_failure(const HttpResponse& answer) {
+    if (answer.outcome == HttpOutcome::timed_out) {
+        return gbk("超时");
+    }
+    if (answer.status == 0 || answer.outcome != HttpOutcome::completed) {
+        return gbk("连接失败");
+    }
+    constexpr long first_success = 200;
+    constexpr long last_success = 299;
+    if (answer.status < first_success || answer.status > last_success) {
+        return "HTTP " + format_integer(answer.status);
+    }
+    if (answer.body.value.empty()) {
+        return gbk("空响应");
+    }
+    return {};
+}
+
+void forget_link_names(profile::Document& document, const TextList& names) {
+    for (const Text* section : {&link_check_section(), &link_origin_section(), &dropped_link_section()}) {
+        document.remove_keys(*section, names);
+    }
+}
+
 std::optional<LinkCheckResult> parse_link_check(std::string_view value) {
     const std::size_t first = value.find(separator);
     const std::size_t second = first == std::string_view::npos ? first : value.find(separator, first + 1);
@@ -84,7 +109,7 @@ bool write_link(const DataFile& file, const Text& name, const Text& address) {
         const std::optional<Text> before = document.value(link_section(), key);
         document.set_value(link_section(), key, as_c_string(address));
         if (before != document.value(link_section(), key)) {
-            document.remove_key(link_check_section(), key);
+            forget_link_names(document, {Text(key)});
         }
         return true;
     });
@@ -107,7 +132,7 @@ RemovalResult delete_links(const DataFile& file, const TextList& names) {
                 gone.push_back(keys[i]);
             }
         }
-        document.remove_keys(link_check_section(), gone);
+        forget_link_names(document, gone);
         return std::find(result.removed.begin(), result.removed.end(), true) != result.removed.end();
     });
     return result;
@@ -115,9 +140,12 @@ RemovalResult delete_links(const DataFile& file, const TextList& names) {
 
 bool delete_all_links(const DataFile& file) {
     return file.change([](profile::Document& document) {
-        const bool links = document.remove_section(link_section());
-        const bool results = document.remove_section(link_check_section());
-        return links || results;
+        bool removed = false;
+        for (const Text* section :
+             {&link_section(), &link_check_section(), &link_origin_section(), &dropped_link_section()}) {
+            removed = document.remove_section(*section) || removed;
+        }
+        return removed;
     });
 }
 

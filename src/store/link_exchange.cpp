@@ -267,12 +267,6 @@ struct SameName {
     bool operator()(std::string_view a, std::string_view b) const { return profile::same_name(a, b); }
 };
 
-bool is_storable_address(std::string_view address) {
-    constexpr std::string_view unwritable{"\r\n\0\x1A", 4};
-    return starts_with_scheme(address) && address.find_first_of(unwritable) == std::string_view::npos &&
-           address.size() <= longest_address && !last_character_cut(address);
-}
-
 // The name as the text export writes it: in quotes when the plain form would be read back as a
 // comment, as a quoted name, or cut at an address inside the name.
 std::string text_name(std::string_view utf8_name) {
@@ -402,6 +396,12 @@ std::string export_links_text(const std::vector<CombinationLink>& links) {
     return text;
 }
 
+bool is_storable_address(std::string_view address) {
+    constexpr std::string_view unwritable{"\r\n\0\x1A", 4};
+    return starts_with_scheme(address) && address.find_first_of(unwritable) == std::string_view::npos &&
+           address.size() <= longest_address && !last_character_cut(address);
+}
+
 std::vector<CombinationLink> stored_links(const profile::Document& document) {
     std::vector<CombinationLink> links;
     document.for_each_entry(link_section(), [&links](const profile::Document::EntryLine& entry) {
@@ -414,11 +414,7 @@ std::vector<CombinationLink> stored_links(const profile::Document& document) {
     return links;
 }
 
-namespace {
-
-// The links at the end of "可选组合链接", and no result of an earlier check left standing for any of
-// their names: a result belongs to the address that was checked.
-bool store_links_in(profile::Document& document, const std::vector<CombinationLink>& links) {
+bool add_links_to(profile::Document& document, const std::vector<CombinationLink>& links) {
     std::vector<profile::Document::Entry> entries;
     entries.reserve(links.size());
     TextList names;
@@ -430,11 +426,10 @@ bool store_links_in(profile::Document& document, const std::vector<CombinationLi
     if (!document.set_values(link_section(), entries)) {
         return false;
     }
-    document.remove_keys(link_check_section(), names);
+    // Whatever the file kept beside these names was about another link.
+    forget_link_names(document, names);
     return true;
 }
-
-} // namespace
 
 bool store_links(const DataFile& file, const std::vector<CombinationLink>& links) {
     if (links.empty()) {
@@ -442,7 +437,7 @@ bool store_links(const DataFile& file, const std::vector<CombinationLink>& links
     }
     bool refused = false;
     const bool written = file.change([&](profile::Document& document) {
-        refused = !store_links_in(document, links);
+        refused = !add_links_to(document, links);
         return !refused; // nothing is written when a name is refused
     });
     return written && !refused;
@@ -456,7 +451,7 @@ ImportResult import_links(const DataFile& file, const ParsedLinks& parsed) {
         if (result.plan.added.empty()) {
             return false;
         }
-        refused = !store_links_in(document, result.plan.added);
+        refused = !add_links_to(document, result.plan.added);
         if (!refused) {
             result.content = document.bytes();
         }

@@ -86,6 +86,9 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
 std::string export_links_json(const std::vector<CombinationLink>& links);
 std::string export_links_text(const std::vector<CombinationLink>& links);
 
+// An address plan_import takes: see there.
+bool is_storable_address(std::string_view address);
+
 // Every entry of "可选组合链接", in file order. A name stored twice is there twice with each of its
 // addresses, so that an import finds every address stored.
 std::vector<CombinationLink> stored_links(const profile::Document& document);
@@ -96,6 +99,8 @@ std::vector<CombinationLink> stored_links(const profile::Document& document);
 // the links are meant to come from plan_import. True when the file holds the links afterwards (an
 // empty list needs no write and gives true).
 bool store_links(const DataFile& file, const std::vector<CombinationLink>& links);
+// The same within a change of the document: false, with nothing changed, when a name is refused.
+bool add_links_to(profile::Document& document, const std::vector<CombinationLink>& links);
 
 // An import: plan_import against the links the file holds at that moment, and store_links of what it
 // adds, in one read and one atomic write under the data file's lock, so that a link another copy
