@@ -63,6 +63,10 @@ Text check_status_text(const std::optional<LinkCheckResult>& result) {
     return gbk("失败 ") + result->reason;
 }
 
+Text dropped_from_subscription_status() {
+    return gbk("订阅中已移除");
+}
+
 void LinkManagerWindow::set_up_context_menu() {
     const auto set_up = [this](QAction* action, const QString& text, void (LinkManagerWindow::*handler)()) {
         action->setText(text);
@@ -79,6 +83,7 @@ void LinkManagerWindow::set_up_context_menu() {
     separator();
     set_up(import_action, u"导入链接..."_s, &LinkManagerWindow::choose_import_file);
     set_up(export_action, u"导出链接..."_s, &LinkManagerWindow::choose_export_file);
+    set_up(subscriptions_action, u"订阅管理..."_s, &LinkManagerWindow::open_subscriptions);
     separator();
     set_up(sort_action, u"按检测结果排序"_s, &LinkManagerWindow::sort_by_check_results);
     link_list->setContextMenuPolicy(Qt::ActionsContextMenu);
