@@ -4,6 +4,7 @@
 #include "text/gbk.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace lorvane {
@@ -78,8 +79,23 @@ Text answer_failure(const HttpResponse& answer) {
 }
 
 void forget_link_names(profile::Document& document, const TextList& names) {
-    for (const Text* section : {&link_check_section(), &link_origin_section(), &dropped_link_section()}) {
-        document.remove_keys(*section, names);
+    // Looking a section up that a file lacks costs a search of its bytes; a long history holds
+    // megabytes, and most files hold none of these sections. One pass over the bytes finds which of
+    // them a header may name: "[" and the name right after it (no ASCII letter in the names, so their
+    // bytes alone). A "[" that is the second byte of a character only costs a lookup.
+    const std::array<const Text*, 3> sections{&link_check_section(), &link_origin_section(), &dropped_link_section()};
+    std::array<bool, 3> named{};
+    const std::string_view bytes = document.bytes();
+    for (std::size_t at = bytes.find('['); at != std::string_view::npos; at = bytes.find('[', at + 1)) {
+        const std::string_view rest = bytes.substr(at + 1);
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            named[i] = named[i] || rest.starts_with(*sections[i]);
+        }
+    }
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (named[i]) {
+            document.remove_keys(*sections[i], names);
+        }
     }
 }
 

@@ -303,5 +303,14 @@ TEST_F(Subscriptions, removingOrReplacingALinkForgetsItsOriginAndItsMark) {
     EXPECT_EQ(data(), "");
 }
 
+// The sections are found as the file reads them: an indented header, or one whose "]" is missing, is
+// a header all the same.
+TEST_F(Subscriptions, oddHeadersOfTheSectionsBesideTheLinksAreFoundToo) {
+    write_data(file_of({"[可选组合链接]", "甲=https://a.example/", " \t[链接来源",
+                        "甲=https://lists.example/parse.json", "  [订阅中已移除]", "甲=https://a.example/"}));
+    ASSERT_TRUE(delete_links(file_, test::gbk_list({"甲"})).written);
+    EXPECT_EQ(hex(data()), hex(file_of({"[可选组合链接]", " \t[链接来源", "  [订阅中已移除]"})));
+}
+
 } // namespace
 } // namespace lorvane
