@@ -36,6 +36,7 @@ struct Column {
 // 地址, 上次更新, 链接数, 上次错误: together as wide as the list within its frame.
 constexpr Column columns[] = {{u"地址", 222}, {u"上次更新", 150}, {u"链接数", 56}, {u"上次错误", 112}};
 constexpr int updated_column = 1;
+constexpr int row_text_padding = 4;
 
 QTableWidgetItem* cell_of(const Text& text) {
     auto* item = new QTableWidgetItem(to_qstring(text));
@@ -66,7 +67,13 @@ void SubscriptionDialog::set_up_controls() {
         subscription_list->setColumnWidth(static_cast<int>(i), columns[i].width);
     }
     subscription_list->setHorizontalHeaderLabels(titles);
+    subscription_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    subscription_list->horizontalHeader()->setHighlightSections(false);
+    // Rows as low as the link manager's.
     subscription_list->verticalHeader()->hide();
+    subscription_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    subscription_list->verticalHeader()->setDefaultSectionSize(subscription_list->fontMetrics().height() +
+                                                               row_text_padding);
     subscription_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     subscription_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     subscription_list->setWordWrap(false);
