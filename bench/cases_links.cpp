@@ -1,5 +1,6 @@
 // The cases of long link lists: the link manager opened over 20,000 links, an import of many bare
-// addresses of one host through the window, and storing a few thousand links into a long history.
+// addresses of one host through the window, the import of a long JSON list as users trade them, and
+// storing a few thousand links into a long history.
 
 #include "cases.h"
 #include "data_files.h"
@@ -70,14 +71,34 @@ Spread time_link_manager(const ProgramFolder& folder, int repetitions) {
     });
 }
 
-Spread time_import(const ProgramFolder& folder, std::size_t lines, int repetitions) {
-    // Bare addresses of one host: every one is named by the host, so each needs a number of its own.
-    QTemporaryDir dir;
-    const QString path = dir.path() + u"/links.txt"_s;
+namespace {
+
+// Bare addresses of one host: every one is named by the host, so each needs a number of its own.
+std::string text_of_one_host(std::size_t lines) {
     std::string text;
     for (std::size_t i = 0; i < lines; ++i) {
         text += "https://one-host.example/api/?v=" + std::to_string(i) + "&url=\n";
     }
+    return text;
+}
+
+// A list as users trade it: an indented JSON array of named links, in UTF-8, the names Chinese.
+std::string json_list(std::size_t entries) {
+    std::string json = "[\n";
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::string n = std::to_string(i);
+        json += "    {\n        \"name\": \"解析线路" + n + "\",\n        \"url\": \"https://jx" + n +
+                ".example/?url=\",\n        \"type\": 0\n    }" + (i + 1 < entries ? ",\n" : "\n");
+    }
+    return json + "]\n";
+}
+
+} // namespace
+
+Spread time_import(const ProgramFolder& folder, std::size_t lines, int repetitions, ImportFile kind) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + (kind == ImportFile::json_list ? u"/links.json"_s : u"/links.txt"_s);
+    const std::string text = kind == ImportFile::json_list ? json_list(lines) : text_of_one_host(lines);
     QFile file(path);
     if (!dir.isValid() || !file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {

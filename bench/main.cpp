@@ -64,7 +64,7 @@ struct Options {
     std::fprintf(stderr, "usage: lorvane_bench [--sizes N,N,...] [--repetitions N] [--per-key-repetitions N]\n"
                          "                     [--only scan|write|floor|listing|per-key-reads|history|toolkit-rows|\n"
                          "                             remove|combine|start-up|start-up-silent|empty|\n"
-                         "                             stall-start-up|stall-combine|link-manager|import|\n"
+                         "                             stall-start-up|stall-combine|link-manager|import|import-json|\n"
                          "                             store-links|checks]\n"
                          "       lorvane_bench --write-data-file RECORDS FOLDER\n");
     std::exit(EXIT_FAILURE);
@@ -188,6 +188,7 @@ LinkFigures measure_links(const Options& options) {
     const ProgramFolder long_history(peak_size);
     f.floor = time_floor(long_history, options.repetitions).total;
     f.import_long_history = time_import(long_history, import_lines, options.repetitions);
+    f.import_json_long_history = time_import(long_history, import_lines, options.repetitions, ImportFile::json_list);
     f.store_long_history = time_store_links(long_history, stored_links, options.repetitions);
     return f;
 }
@@ -232,6 +233,10 @@ void run_only(const Options& options) {
          [](const ProgramFolder& folder, int) { return once(stall_during_combine(folder)); }, false},
         {QStringLiteral("import"),
          [](const ProgramFolder& folder, int repetitions) { return time_import(folder, import_lines, repetitions); }},
+        {QStringLiteral("import-json"),
+         [](const ProgramFolder& folder, int repetitions) {
+             return time_import(folder, import_lines, repetitions, ImportFile::json_list);
+         }},
         {QStringLiteral("store-links"),
          [](const ProgramFolder& folder, int repetitions) {
              return time_store_links(folder, stored_links, repetitions);

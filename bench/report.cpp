@@ -226,6 +226,8 @@ void print_links(const LinkFigures& f) {
     line(f.import_whole, "import of %s lines of one host, 1,000 records", grouped(f.import_lines).c_str());
     line(f.floor, "read + list + write, %s records", records.c_str());
     line(f.import_long_history, "import of %s lines, %s records", grouped(f.import_lines).c_str(), records.c_str());
+    line(f.import_json_long_history, "import of a %s-entry JSON list, %s records", grouped(f.import_lines).c_str(),
+         records.c_str());
     line(f.store_long_history, "storing %s links, %s records", grouped(f.stored_links).c_str(), records.c_str());
     std::printf("\nTargets (medians):\n");
     const double floor = f.floor.median;
@@ -233,6 +235,8 @@ void print_links(const LinkFigures& f) {
                  f.link_manager.median / f.toolkit_rows.median, "rows");
     print_target("import, long history <= 1.3 x (read + write)", f.import_long_history.median, "ms",
                  action_limit_floors * floor, f.import_long_history.median / floor, "floor");
+    print_target("import JSON list, long history <= 1.3 x (read + write)", f.import_json_long_history.median, "ms",
+                 action_limit_floors * floor, f.import_json_long_history.median / floor, "floor");
     print_target("store links, long history <= 1.3 x (read + write)", f.store_long_history.median, "ms",
                  action_limit_floors * floor, f.store_long_history.median / floor, "floor");
     print_target("import, twice the lines <= 2.5 x", f.import_whole.median, "ms",

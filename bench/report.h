@@ -61,6 +61,7 @@ struct LinkFigures {
     std::size_t records = 0;         // of the long history the next three write
     Spread floor;                    // its read + list + write
     Spread import_long_history;      // the larger import into it
+    Spread import_json_long_history; // a JSON list of as many entries into it
     std::size_t stored_links = 0;
     Spread store_long_history;       // store_links of that many links into it
 };

@@ -1,6 +1,6 @@
 // Program start: the command line, the folder that holds the data (chosen once), the look, the
 // real services, and the main window, shown at once; the announcement arrives when the server
-// answers.
+// answers, and the subscriptions that are due are updated in the background.
 
 #include "app/command_line.h"
 #include "app/instance_channel.h"
@@ -12,6 +12,7 @@
 #include "ui/kit/background_fetcher.h"
 #include "ui/kit/look.h"
 #include "ui/kit/services.h"
+#include "ui/links/subscription_updater.h"
 #include "ui/main/main_window.h"
 
 #include <QApplication>
@@ -63,6 +64,8 @@ int main(int argc, char* argv[]) {
 
     lorvane::MainWindow window(services);
     lorvane::connect_windows(window, services);
+    lorvane::SubscriptionUpdater updater(services);
+    lorvane::update_subscriptions_at_start(window, updater);
     window.show();
     lorvane::take_outside_addresses(window, channel, command_line.addresses);
     return QApplication::exec();

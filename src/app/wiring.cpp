@@ -2,8 +2,10 @@
 
 #include "ui/history/history_window.h"
 #include "ui/links/link_manager.h"
+#include "ui/links/subscription_updater.h"
 #include "ui/main/main_window.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -62,6 +64,11 @@ void open_history(MainWindow& main, const Services& services) {
     window.setWindowModality(Qt::ApplicationModal);
     const DisabledWhileOpen disabled(main);
     window.exec();
+}
+
+void update_subscriptions_at_start(MainWindow& main, SubscriptionUpdater& updater) {
+    QObject::connect(&updater, &SubscriptionUpdater::linksAdded, &main, &MainWindow::refresh_link_selector);
+    QTimer::singleShot(0, &updater, [&updater] { updater.update_due(); });
 }
 
 } // namespace lorvane

@@ -22,10 +22,11 @@ constexpr std::chrono::milliseconds idle_wait{60000};
 
 } // namespace
 
-HttpResponse http_request(const Utf8& address, const HttpSettings& settings, const std::atomic<bool>* abandoned) {
+HttpResponse http_request(const Utf8& address, const HttpSettings& settings, const std::atomic<bool>* abandoned,
+                          const FetchLimits& limits) {
     TransferSet transfers;
     std::optional<HttpResponse> answer;
-    transfers.add(0, address, settings, [&answer](HttpResponse response) { answer = std::move(response); });
+    transfers.add(0, address, settings, limits, [&answer](HttpResponse response) { answer = std::move(response); });
     while (!answer) {
         if (abandoned != nullptr && abandoned->load()) {
             return HttpResponse::failure();
@@ -46,6 +47,7 @@ struct HttpTransfers::Worker {
         std::uint64_t id = 0;
         Utf8 address;
         Done done;
+        FetchLimits limits;
     };
 
     explicit Worker(HttpSettings given) : settings(std::move(given)) {}
@@ -64,7 +66,7 @@ struct HttpTransfers::Worker {
             }
             for (Start& start : new_starts) {
                 if (std::find(new_abandons.begin(), new_abandons.end(), start.id) == new_abandons.end()) {
-                    set.add(start.id, start.address, settings, std::move(start.done));
+                    set.add(start.id, start.address, settings, start.limits, std::move(start.done));
                 }
             }
             for (const std::uint64_t id : new_abandons) {
@@ -98,12 +100,12 @@ HttpTransfers::~HttpTransfers() {
     }
 }
 
-std::uint64_t HttpTransfers::start(const Utf8& address, Done done) {
+std::uint64_t HttpTransfers::start(const Utf8& address, Done done, const FetchLimits& limits) {
     std::uint64_t id = 0;
     {
         const std::lock_guard lock(worker_->mutex);
         id = worker_->next_id++;
-        worker_->starts.push_back(Worker::Start{id, address, std::move(done)});
+        worker_->starts.push_back(Worker::Start{id, address, std::move(done), limits});
         if (!worker_->thread.joinable()) {
             worker_->thread = std::thread([worker = worker_.get()] { worker->work(); });
         }

@@ -28,24 +28,36 @@ struct HttpSettings {
 
 // The largest body a fetch keeps. A larger one is cut off here and what arrived up to it is returned.
 inline constexpr std::size_t http_body_limit = 16 * 1024 * 1024;
+// The most redirects a fetch follows; one more fails the fetch.
+inline constexpr long http_redirect_limit = 10;
+
+// What one fetch may take in, beside the settings of the client it runs on: a page of the program's
+// own takes the client's limits, a list of links from a stranger's server tighter ones.
+struct FetchLimits {
+    std::size_t body_bytes = http_body_limit;
+    long redirects = http_redirect_limit;
+};
 
 // How a transfer ended. A link check tells a server that cannot be reached from one that does not
 // answer in time, so the two failures are told apart from the rest.
 enum class HttpOutcome {
-    completed,      // the answer arrived whole, whatever its status (or was cut at http_body_limit)
-    connect_failed, // no connection: refused, unreachable, or the name not found
-    timed_out,      // the connect, stall or total time-out ran out, before or during the answer
-    failed,         // anything else: a TLS or protocol failure, a broken connection, an unusable address
+    completed,          // the answer arrived whole, whatever its status (or was cut at the body limit)
+    connect_failed,     // no connection: refused, unreachable, or the name not found
+    timed_out,          // the connect, stall or total time-out ran out, before or during the answer
+    too_many_redirects, // one redirect more than the fetch may follow
+    failed,             // anything else: a TLS or protocol failure, a broken connection, an unusable address
 };
 
 // What a GET brought back: the status of the last response (0 when none arrived) and its body, or
 // what arrived of it; how the transfer ended and how long it took, from the start of the transfer
 // until its end, in milliseconds. An answer built without an outcome counts as a complete one.
+// `cut`: the body went on beyond the fetch's limit, and `body` is its part up to the limit.
 struct HttpResponse {
     long status = 0;
     Bytes body;
     HttpOutcome outcome = HttpOutcome::completed;
     std::int64_t elapsed_ms = 0;
+    bool cut = false;
 
     // What a GET gives that sent nothing: no status, no body, failed.
     static HttpResponse failure() {
@@ -58,7 +70,7 @@ struct HttpResponse {
 // Blocking GET of `address`, as http_get, with the status. Setting `abandoned` from another thread
 // ends the transfer within a fraction of a second; an abandoned request gives nothing.
 HttpResponse http_request(const Utf8& address, const HttpSettings& settings,
-                          const std::atomic<bool>* abandoned = nullptr);
+                          const std::atomic<bool>* abandoned = nullptr, const FetchLimits& limits = {});
 
 // Blocking GET of `address` (UTF-8, without its fragment). Only http and https, also after a
 // redirect. Returns the body of any response whatever its status, what arrived before a failure
@@ -80,10 +92,10 @@ public:
     HttpTransfers(const HttpTransfers&) = delete;
     HttpTransfers& operator=(const HttpTransfers&) = delete;
 
-    // Starts the GET of `address` and returns its number. `done` runs on the transfers' thread with
-    // the answer, unless the transfer is abandoned first; it must be quick, since every other
-    // transfer waits while it runs, and must not call back into this object.
-    std::uint64_t start(const Utf8& address, Done done);
+    // Starts the GET of `address` within `limits` and returns its number. `done` runs on the
+    // transfers' thread with the answer, unless the transfer is abandoned first; it must be quick,
+    // since every other transfer waits while it runs, and must not call back into this object.
+    std::uint64_t start(const Utf8& address, Done done, const FetchLimits& limits = {});
     // Lets go of the transfer and its server at once. One that is ending at this moment may still
     // run its `done`.
     void abandon(std::uint64_t transfer);

@@ -17,7 +17,6 @@ namespace {
 constexpr const char* user_agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr const char* accept_header = "Accept: */*";
 constexpr const char* allowed_protocols = "http,https";
-constexpr long max_redirects = 10;
 
 using Clock = std::chrono::steady_clock;
 
@@ -84,6 +83,8 @@ struct TransferSet::Running {
     std::unique_ptr<CURL, EasyDeleter> easy;
     bool attached = false; // added to the multi handle
     std::string body;
+    std::size_t body_limit = http_body_limit;
+    bool cut = false; // more was offered than body_limit
     Clock::time_point start = Clock::now();
     Clock::time_point last_arrival = start;
     Clock::duration stall_limit{};
@@ -99,9 +100,10 @@ std::size_t store_body(char* data, std::size_t size, std::size_t count, void* us
     auto& running = *static_cast<Running*>(user);
     running.last_arrival = Clock::now();
     const std::size_t offered = size * count;
-    const std::size_t room = http_body_limit - running.body.size();
+    const std::size_t room = running.body_limit - running.body.size();
     const std::size_t taken = offered < room ? offered : room;
     running.body.append(data, taken);
+    running.cut = running.cut || taken < offered;
     return taken;
 }
 
@@ -130,17 +132,19 @@ HttpOutcome outcome_of(CURLcode result, const Running& running) {
     // Only the stall check aborts from the progress callback.
     case CURLE_ABORTED_BY_CALLBACK:
         return HttpOutcome::timed_out;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return HttpOutcome::too_many_redirects;
     case CURLE_WRITE_ERROR:
         // store_body refuses what goes beyond the body limit: the answer is cut, not broken.
-        return running.body.size() >= http_body_limit ? HttpOutcome::completed : HttpOutcome::failed;
+        return running.cut ? HttpOutcome::completed : HttpOutcome::failed;
     default:
         return HttpOutcome::failed;
     }
 }
 
-// The request in the form the program has always sent, with the limits of `settings`. False when a
-// handle cannot be made or the address cannot be parsed.
-bool prepare(Running& running, const Utf8& address, const HttpSettings& settings) {
+// The request in the form the program has always sent, with the limits of `settings` and `limits`.
+// False when a handle cannot be made or the address cannot be parsed.
+bool prepare(Running& running, const Utf8& address, const HttpSettings& settings, const FetchLimits& limits) {
     // Spaces and bytes above 0x7F are percent-encoded as a browser would send them; an address
     // libcurl still cannot parse, one without a scheme among them, fetches nothing.
     running.url.reset(curl_url());
@@ -155,6 +159,7 @@ bool prepare(Running& running, const Utf8& address, const HttpSettings& settings
         return false;
     }
     running.stall_limit = std::chrono::seconds(settings.stall_timeout_s);
+    running.body_limit = limits.body_bytes;
     CURL* e = running.easy.get();
     curl_easy_setopt(e, CURLOPT_PRIVATE, &running);
     curl_easy_setopt(e, CURLOPT_CURLU, running.url.get());
@@ -165,7 +170,7 @@ bool prepare(Running& running, const Utf8& address, const HttpSettings& settings
     curl_easy_setopt(e, CURLOPT_USERAGENT, user_agent);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, running.headers.get());
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, max_redirects);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, limits.redirects);
     // Cookies live in memory for the life of the process, shared by all fetches.
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
     if (client.share() != nullptr) {
@@ -202,10 +207,11 @@ TransferSet::~TransferSet() {
     abandon_all();
 }
 
-void TransferSet::add(std::uint64_t id, const Utf8& address, const HttpSettings& settings, Done done) {
+void TransferSet::add(std::uint64_t id, const Utf8& address, const HttpSettings& settings, const FetchLimits& limits,
+                      Done done) {
     auto running = std::make_unique<Running>();
     running->id = id;
-    if (!multi_ || !prepare(*running, address, settings) ||
+    if (!multi_ || !prepare(*running, address, settings, limits) ||
         curl_multi_add_handle(multi_.get(), running->easy.get()) != CURLM_OK) {
         done(HttpResponse::failure());
         return;
@@ -277,7 +283,7 @@ void TransferSet::finish_ended() {
         const std::unique_ptr<Running> ended = std::move(found->second);
         running_.erase(found);
         // A failure before the body leaves it empty, one part-way leaves what arrived.
-        ended->done(HttpResponse{status, Bytes{std::move(ended->body)}, outcome, elapsed.count()});
+        ended->done(HttpResponse{status, Bytes{std::move(ended->body)}, outcome, elapsed.count(), ended->cut});
     }
 }
 

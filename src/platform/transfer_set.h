@@ -29,9 +29,10 @@ public:
     TransferSet(const TransferSet&) = delete;
     TransferSet& operator=(const TransferSet&) = delete;
 
-    // Starts the GET of `address` under `id`. `done` runs in run() when it ends, or before add
-    // returns when it cannot start (an address libcurl cannot parse, a client that cannot be made).
-    void add(std::uint64_t id, const Utf8& address, const HttpSettings& settings, Done done);
+    // Starts the GET of `address` under `id`, within `limits`. `done` runs in run() when it ends, or
+    // before add returns when it cannot start (an address libcurl cannot parse, a client that cannot
+    // be made).
+    void add(std::uint64_t id, const Utf8& address, const HttpSettings& settings, const FetchLimits& limits, Done done);
     // Ends the transfer `id` without an answer; nothing when there is none.
     void abandon(std::uint64_t id);
     void abandon_all();

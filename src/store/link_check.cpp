@@ -1,8 +1,10 @@
 #include "store/link_check.h"
 
+#include "store/subscription.h"
 #include "text/gbk.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 
 namespace lorvane {
@@ -58,6 +60,45 @@ Text format_link_check(const LinkCheckResult& result) {
            result.checked_at;
 }
 
+Text answer_failure(const HttpResponse& answer) {
+    if (answer.outcome == HttpOutcome::timed_out) {
+        return gbk("超时");
+    }
+    if (answer.status == 0 || answer.outcome != HttpOutcome::completed) {
+        return gbk("连接失败");
+    }
+    constexpr long first_success = 200;
+    constexpr long last_success = 299;
+    if (answer.status < first_success || answer.status > last_success) {
+        return "HTTP " + format_integer(answer.status);
+    }
+    if (answer.body.value.empty()) {
+        return gbk("空响应");
+    }
+    return {};
+}
+
+void forget_link_names(profile::Document& document, const TextList& names) {
+    // Looking a section up that a file lacks costs a search of its bytes; a long history holds
+    // megabytes, and most files hold none of these sections. One pass over the bytes finds which of
+    // them a header may name: "[" and the name right after it (no ASCII letter in the names, so their
+    // bytes alone). A "[" that is the second byte of a character only costs a lookup.
+    const std::array<const Text*, 3> sections{&link_check_section(), &link_origin_section(), &dropped_link_section()};
+    std::array<bool, 3> named{};
+    const std::string_view bytes = document.bytes();
+    for (std::size_t at = bytes.find('['); at != std::string_view::npos; at = bytes.find('[', at + 1)) {
+        const std::string_view rest = bytes.substr(at + 1);
+        for (std::size_t i = 0; i < sections.size(); ++i) {
+            named[i] = named[i] || rest.starts_with(*sections[i]);
+        }
+    }
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (named[i]) {
+            document.remove_keys(*sections[i], names);
+        }
+    }
+}
+
 std::optional<LinkCheckResult> parse_link_check(std::string_view value) {
     const std::size_t first = value.find(separator);
     const std::size_t second = first == std::string_view::npos ? first : value.find(separator, first + 1);
@@ -84,7 +125,7 @@ bool write_link(const DataFile& file, const Text& name, const Text& address) {
         const std::optional<Text> before = document.value(link_section(), key);
         document.set_value(link_section(), key, as_c_string(address));
         if (before != document.value(link_section(), key)) {
-            document.remove_key(link_check_section(), key);
+            forget_link_names(document, {Text(key)});
         }
         return true;
     });
@@ -107,7 +148,7 @@ RemovalResult delete_links(const DataFile& file, const TextList& names) {
                 gone.push_back(keys[i]);
             }
         }
-        document.remove_keys(link_check_section(), gone);
+        forget_link_names(document, gone);
         return std::find(result.removed.begin(), result.removed.end(), true) != result.removed.end();
     });
     return result;
@@ -115,9 +156,12 @@ RemovalResult delete_links(const DataFile& file, const TextList& names) {
 
 bool delete_all_links(const DataFile& file) {
     return file.change([](profile::Document& document) {
-        const bool links = document.remove_section(link_section());
-        const bool results = document.remove_section(link_check_section());
-        return links || results;
+        bool removed = false;
+        for (const Text* section :
+             {&link_section(), &link_check_section(), &link_origin_section(), &dropped_link_section()}) {
+            removed = document.remove_section(*section) || removed;
+        }
+        return removed;
     });
 }
 

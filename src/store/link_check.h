@@ -5,6 +5,7 @@
 // reason "正常"; a failed one -1 and why it failed. The writes of the links themselves that have to
 // keep these results in step are here too, each one atomic write of the data file.
 
+#include "platform/http.h"
 #include "store/data_file.h"
 #include "text/text.h"
 
@@ -25,18 +26,29 @@ struct LinkCheckResult {
 };
 
 Text format_link_check(const LinkCheckResult& result);
+
+// Why an answer is no usable page (GBK): "超时", "连接失败" (also a TLS failure or a connection broken
+// part-way), "HTTP 404" for a status outside 2xx, "空响应"; empty text for a 2xx answer that arrived
+// whole with a body.
+Text answer_failure(const HttpResponse& answer);
+
+// Drops what the file keeps beside the links of these names: their check results, the subscriptions
+// they came from and the marks of links their subscription dropped. For names whose link went or took
+// another address: all of that was about the old link.
+void forget_link_names(profile::Document& document, const TextList& names);
 // Nothing for a value that is no result (edited by hand, or empty): such a link counts as unchecked.
 std::optional<LinkCheckResult> parse_link_check(std::string_view value);
 
-// Stores a link as DataFile::write_entry does. When the name held another address, or no link, its
-// check result goes in the same write: it was the result of another address.
+// Stores a link as DataFile::write_entry does. When the name held another address, or no link, what
+// the file kept beside the name goes in the same write (forget_link_names): it was about another link.
 bool write_link(const DataFile& file, const Text& name, const Text& address);
 
-// As DataFile::delete_entries over the links, in the same write removing the results of the names
-// that no link holds any more.
+// As DataFile::delete_entries over the links, in the same write forgetting what the file keeps beside
+// the names that no link holds any more (forget_link_names).
 RemovalResult delete_links(const DataFile& file, const TextList& names);
 
-// Removes the link section and the results, in one write; true also when there was nothing to remove.
+// Removes the link section with the results, the links' origins and the marks of dropped links, in one
+// write; the subscriptions stay. True also when there was nothing to remove.
 bool delete_all_links(const DataFile& file);
 
 enum class CheckStored { written, dropped, failed };

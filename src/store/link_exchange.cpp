@@ -5,20 +5,14 @@
 #include "store/link_exchange.h"
 
 #include "store/data_file.h"
+#include "store/json5.h"
 #include "store/link_check.h"
 #include "store/profile.h"
 #include "text/gbk.h"
 
-#include <QByteArray>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QJsonValue>
-#include <QLatin1StringView>
-#include <QString>
-
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <memory_resource>
 #include <optional>
 #include <unordered_map>
@@ -34,9 +28,28 @@ constexpr std::string_view schemes[] = {"http://", "https://"};
 // The value buffer entries are read back with, terminating zero included (see DataFile::read_entry).
 constexpr std::size_t longest_address = 10239;
 
-const QLatin1StringView name_field("name");
-const QLatin1StringView url_field("url");
-const QLatin1StringView parses_field("parses");
+// The lists that users trade as JSON: where the links stand, and the fields of a link there.
+struct ListShape {
+    std::string_view field;                      // the array's field in the document's object
+    std::array<std::string_view, 2> name_fields; // the first that holds a string names the link
+    std::array<std::string_view, 2> address_fields;
+    bool bare_addresses = false; // a string among the links is an address, named by its host
+    bool switched_off = false;   // "isActive": false (or 0) marks a link that is no longer in use
+};
+// A document that is an array of links.
+constexpr ListShape array_shape{"", {"name", "title"}, {"url", ""}};
+// An object with its links in one array beside other fields (such as "platformlist" of video sites or
+// "categorylist", which are no links), found in this order.
+constexpr ListShape object_shapes[] = {
+    {"list", {"name", ""}, {"url", ""}, true},
+    {"parses", {"name", ""}, {"url", ""}},
+    {"analyze", {"name", ""}, {"api", "url"}, false, true},
+    {"data", {"name", ""}, {"url", ""}},
+    {"parsers", {"name", ""}, {"url", ""}, true},
+};
+constexpr std::string_view is_active_field = "isActive";
+// Between the address and the name of a line that begins with its address.
+constexpr std::string_view address_first_separator = "||";
 
 bool is_separator(char c) {
     return separators.find(c) != std::string_view::npos;
@@ -113,12 +126,26 @@ std::optional<CombinationLink> quoted_link(std::string_view line) {
     return link_of(name, rest);
 }
 
+// A link named by the host of its address, when it has one.
+CombinationLink bare_link(std::string_view utf8_address) {
+    const std::string_view address = trim_blanks(utf8_address);
+    return link_of(starts_with_scheme(address) ? host_of(address) : address, address);
+}
+
 // One line that is neither blank nor a comment, already trimmed; nothing when it holds no link.
 std::optional<CombinationLink> line_link(std::string_view line) {
     if (std::optional<CombinationLink> quoted = quoted_link(line)) {
         return quoted;
     }
     const std::size_t at = find_address(line);
+    if (at == 0) {
+        // "地址||名称": the address first, the name after it.
+        if (const std::size_t bars = line.find(address_first_separator); bars != std::string_view::npos) {
+            const std::string_view address = trim_blanks(line.substr(0, bars));
+            const std::string_view name = trim_blanks(line.substr(bars + address_first_separator.size()));
+            return name.empty() ? bare_link(address) : link_of(name, address);
+        }
+    }
     if (at != std::string_view::npos) {
         const std::string_view address = line.substr(at);
         std::string_view name = trim_blanks(line.substr(0, at));
@@ -158,44 +185,77 @@ ParsedLinks parse_text(std::string_view text) {
     return parsed;
 }
 
-std::string utf8_of(const QJsonValue& value) {
-    return value.toString().toUtf8().toStdString();
+// The string of the first of `fields` that holds one.
+const json5::Value* string_field(const json5::Value& object, const std::array<std::string_view, 2>& fields) {
+    for (const std::string_view field : fields) {
+        const json5::Value* value = field.empty() ? nullptr : object.member(field);
+        if (value != nullptr && value->kind == json5::Kind::string) {
+            return value;
+        }
+    }
+    return nullptr;
 }
 
-void read_json_links(const QJsonArray& array, ParsedLinks& parsed) {
-    for (const QJsonValue& element : array) {
-        const QJsonObject object = element.toObject(); // empty for anything that is no object
-        const QJsonValue name = object.value(name_field);
-        const QJsonValue url = object.value(url_field);
-        if (name.isString() && url.isString()) {
-            parsed.links.push_back(link_of(utf8_of(name), utf8_of(url)));
+void read_json_links(const json5::Value& array, const ListShape& shape, ParsedLinks& parsed) {
+    parsed.links.reserve(array.count);
+    for (std::size_t i = 0; i < array.count; ++i) {
+        const json5::Value& element = array.items[i];
+        if (element.kind == json5::Kind::string && shape.bare_addresses) {
+            parsed.links.push_back(bare_link(element.text));
+            continue;
+        }
+        const json5::Value* name = string_field(element, shape.name_fields);
+        const json5::Value* address = string_field(element, shape.address_fields);
+        const json5::Value* active = shape.switched_off ? element.member(is_active_field) : nullptr;
+        const bool switched_off =
+            active != nullptr && ((active->kind == json5::Kind::boolean && !active->truth) || active->is_zero());
+        if (name != nullptr && address != nullptr && !switched_off) {
+            parsed.links.push_back(link_of(name->text, address->text));
         } else {
             ++parsed.unreadable;
         }
     }
 }
 
+// Blanks and comments before the document's first value, as the JSON reader skips them.
+std::string_view skip_leading_comments(std::string_view text) {
+    for (;;) {
+        text = trim_leading_blanks(text);
+        if (text.starts_with("//")) {
+            const std::size_t end = text.find_first_of("\r\n");
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+        } else if (text.starts_with("/*") && text.find("*/", 2) != std::string_view::npos) {
+            text.remove_prefix(text.find("*/", 2) + 2);
+        } else {
+            return text;
+        }
+    }
+}
+
 // Nothing when the text is not JSON; `error` then tells why, when it starts like JSON.
 std::optional<ParsedLinks> parse_json(std::string_view utf8, std::string& error_text) {
-    const std::string_view start = trim_leading_blanks(utf8);
+    const std::string_view start = skip_leading_comments(utf8);
     if (!start.starts_with('[') && !start.starts_with('{')) {
         return std::nullopt;
     }
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())), &error);
-    if (error.error != QJsonParseError::NoError) {
-        error_text = error.errorString().toStdString() + "(第 " + std::to_string(error.offset) + " 字节处)";
+    json5::Reader reader;
+    const json5::Value* document = reader.read(utf8);
+    if (document == nullptr) {
+        error_text = reader.error() + "(第 " + std::to_string(reader.error_offset()) + " 字节处)";
         return std::nullopt;
     }
     ParsedLinks parsed;
-    if (document.isArray()) {
-        read_json_links(document.array(), parsed);
-    } else if (const QJsonValue parses = document.object().value(parses_field); parses.isArray()) {
-        read_json_links(parses.toArray(), parsed);
-    } else {
-        parsed.unreadable = 1; // an object of some other kind: the whole file is one entry we cannot read
+    if (document->kind == json5::Kind::array) {
+        read_json_links(*document, array_shape, parsed);
+        return parsed;
     }
+    for (const ListShape& shape : object_shapes) {
+        if (const json5::Value* links = document->member(shape.field); links && links->kind == json5::Kind::array) {
+            read_json_links(*links, shape, parsed);
+            return parsed;
+        }
+    }
+    parsed.unreadable = 1; // an object of some other kind: the whole file is one entry we cannot read
     return parsed;
 }
 
@@ -206,12 +266,6 @@ struct NameHash {
 struct SameName {
     bool operator()(std::string_view a, std::string_view b) const { return profile::same_name(a, b); }
 };
-
-bool is_storable_address(std::string_view address) {
-    constexpr std::string_view unwritable{"\r\n\0\x1A", 4};
-    return starts_with_scheme(address) && address.find_first_of(unwritable) == std::string_view::npos &&
-           address.size() <= longest_address && !last_character_cut(address);
-}
 
 // The name as the text export writes it: in quotes when the plain form would be read back as a
 // comment, as a quoted name, or cut at an address inside the name.
@@ -228,9 +282,44 @@ std::string text_name(std::string_view utf8_name) {
     return quoted + '"';
 }
 
-QString qstring_of(std::string_view gbk_text) {
-    const std::string utf8 = gbk_to_utf8(gbk_text);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+// A JSON string of UTF-8 text: the quote, the backslash and the control characters escaped, the rest
+// as it is.
+void append_json_string(std::string& out, std::string_view utf8) {
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[7];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
 }
 
 } // namespace
@@ -288,14 +377,15 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
 }
 
 std::string export_links_json(const std::vector<CombinationLink>& links) {
-    QJsonArray array;
-    for (const CombinationLink& link : links) {
-        QJsonObject object;
-        object.insert(name_field, qstring_of(trim_blanks(link.name)));
-        object.insert(url_field, qstring_of(link.address));
-        array.append(object);
+    std::string json = "[\n";
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        json += "    {\n        \"name\": ";
+        append_json_string(json, gbk_to_utf8(trim_blanks(links[i].name)));
+        json += ",\n        \"url\": ";
+        append_json_string(json, gbk_to_utf8(links[i].address));
+        json += i + 1 < links.size() ? "\n    },\n" : "\n    }\n";
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
+    return json + "]\n";
 }
 
 std::string export_links_text(const std::vector<CombinationLink>& links) {
@@ -304,6 +394,12 @@ std::string export_links_text(const std::vector<CombinationLink>& links) {
         text += text_name(gbk_to_utf8(trim_blanks(link.name))) + "," + gbk_to_utf8(link.address) + "\n";
     }
     return text;
+}
+
+bool is_storable_address(std::string_view address) {
+    constexpr std::string_view unwritable{"\r\n\0\x1A", 4};
+    return starts_with_scheme(address) && address.find_first_of(unwritable) == std::string_view::npos &&
+           address.size() <= longest_address && !last_character_cut(address);
 }
 
 std::vector<CombinationLink> stored_links(const profile::Document& document) {
@@ -318,11 +414,7 @@ std::vector<CombinationLink> stored_links(const profile::Document& document) {
     return links;
 }
 
-namespace {
-
-// The links at the end of "可选组合链接", and no result of an earlier check left standing for any of
-// their names: a result belongs to the address that was checked.
-bool store_links_in(profile::Document& document, const std::vector<CombinationLink>& links) {
+bool add_links_to(profile::Document& document, const std::vector<CombinationLink>& links) {
     std::vector<profile::Document::Entry> entries;
     entries.reserve(links.size());
     for (const CombinationLink& link : links) {
@@ -331,18 +423,15 @@ bool store_links_in(profile::Document& document, const std::vector<CombinationLi
     if (!document.set_values(link_section(), entries)) {
         return false;
     }
-    if (document.section_offset(link_check_section())) {
-        TextList names;
-        names.reserve(links.size());
-        for (const CombinationLink& link : links) {
-            names.push_back(link.name);
-        }
-        document.remove_keys(link_check_section(), names);
+    // Whatever the file kept beside these names was about another link.
+    TextList names;
+    names.reserve(links.size());
+    for (const CombinationLink& link : links) {
+        names.push_back(link.name);
     }
+    forget_link_names(document, names);
     return true;
 }
-
-} // namespace
 
 bool store_links(const DataFile& file, const std::vector<CombinationLink>& links) {
     if (links.empty()) {
@@ -350,7 +439,7 @@ bool store_links(const DataFile& file, const std::vector<CombinationLink>& links
     }
     bool refused = false;
     const bool written = file.change([&](profile::Document& document) {
-        refused = !store_links_in(document, links);
+        refused = !add_links_to(document, links);
         return !refused; // nothing is written when a name is refused
     });
     return written && !refused;
@@ -364,7 +453,7 @@ ImportResult import_links(const DataFile& file, const ParsedLinks& parsed) {
         if (result.plan.added.empty()) {
             return false;
         }
-        refused = !store_links_in(document, result.plan.added);
+        refused = !add_links_to(document, result.plan.added);
         if (!refused) {
             result.content = document.bytes();
         }

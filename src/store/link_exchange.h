@@ -4,18 +4,28 @@
 // what names, writing the export formats, and storing the imported links in one write.
 //
 // Import files come in two forms, told apart by their content, not their name:
-// - JSON, when the first byte that is no blank is "[" or "{" and the whole file parses as JSON: an
-//   array of objects with the strings "name" and "url", or an object whose "parses" array holds
-//   such objects. An element that is no such object is unreadable; so is a whole document of
-//   neither form (counted once). A file that starts like JSON but does not parse is read as text.
+// - JSON, when the first byte that is no blank and stands outside a comment is "[" or "{" and the
+//   whole file reads as JSON or as the JSON5 such files are often written in (comments, a comma after
+//   the last element, single quotes; see json5.h). The links stand in one array, told by its field:
+//     [{"name" or "title", "url"}, ...]                  the document itself
+//     {"list": [{"name", "url"} or "地址", ...]}           beside other arrays, such as "platformlist"
+//     {"parses": [{"name", "url", "type", ...}]}
+//     {"analyze": [{"name", "api" or "url", "isActive", ...}]}   "isActive": false (or 0) is no link
+//     {"data": [{"name", "url", ...}]}
+//     {"parsers": [{"name", "url"} or "地址", ...]}
+//   An object holding more than one of these arrays is read by the first in this order. Other fields
+//   are read nowhere. A plain string "地址" is a link named by its address's host. An element that is
+//   no such link is unreadable; so is a whole document of none of these forms (counted once). A file
+//   that starts like JSON but does not read as JSON is read as text.
 // - Text, one link per line (a line ends at CR, LF or CR LF):
-//     名称,地址   名称=地址   名称|地址   名称<Tab>地址   地址
+//     名称,地址   名称=地址   名称|地址   名称<Tab>地址   地址   地址||名称
 //   Blank lines and lines whose first byte that is no blank is "#" are skipped and not counted.
 //   The address begins at the line's first "http://" or "https://" (in lower case, the only case
 //   the program takes as a web address) and runs to the end of the line, so "=", "," and "|" in its
 //   query string stay in it. The name is what stands before it, without blanks and one separator
 //   ("," "=" "|" or Tab) at its end; an empty name (a bare address) is the address's host: between
-//   "://" and the next "/", "?", "#" or ":".
+//   "://" and the next "/", "?", "#" or ":". A line that begins with its address and holds "||" has
+//   the address before the first "||" and the name after it (the host when nothing is there).
 //   A line without such an address is split at its first separator: "名称,www.x.com" is a link with
 //   an address plan_import refuses. A line without either, or with nothing on one side of its
 //   separator, is unreadable.
@@ -44,7 +54,7 @@ class DataFile;
 // What an import file holds: the links it names (GBK), in file order, and how many of its entries
 // could not be read as a link at all.
 // A file that starts like JSON but does not parse is read as text; `json_error` then says why it
-// is no JSON (UTF-8: the parser's words, then where it stopped: "(第 N 字节处)"), and is empty otherwise.
+// is no JSON (UTF-8: the reader's words, then where it stopped: "(第 N 字节处)"), and is empty otherwise.
 struct ParsedLinks {
     std::vector<CombinationLink> links;
     int unreadable = 0;
@@ -76,6 +86,9 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
 std::string export_links_json(const std::vector<CombinationLink>& links);
 std::string export_links_text(const std::vector<CombinationLink>& links);
 
+// An address plan_import takes: see there.
+bool is_storable_address(std::string_view address);
+
 // Every entry of "可选组合链接", in file order. A name stored twice is there twice with each of its
 // addresses, so that an import finds every address stored.
 std::vector<CombinationLink> stored_links(const profile::Document& document);
@@ -86,6 +99,8 @@ std::vector<CombinationLink> stored_links(const profile::Document& document);
 // the links are meant to come from plan_import. True when the file holds the links afterwards (an
 // empty list needs no write and gives true).
 bool store_links(const DataFile& file, const std::vector<CombinationLink>& links);
+// The same within a change of the document: false, with nothing changed, when a name is refused.
+bool add_links_to(profile::Document& document, const std::vector<CombinationLink>& links);
 
 // An import: plan_import against the links the file holds at that moment, and store_links of what it
 // adds, in one read and one atomic write under the data file's lock, so that a link another copy

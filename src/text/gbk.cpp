@@ -141,6 +141,8 @@ constexpr char32_t surrogate_end = 0xE000;
 constexpr char32_t first_supplementary = 0x10000;
 constexpr int surrogate_bits = 10;
 
+} // namespace
+
 void append_utf8(std::string& out, char32_t c) {
     const auto byte = [&out](char32_t b) { out.push_back(static_cast<char>(b)); };
     if (c < 0x80) {
@@ -159,8 +161,6 @@ void append_utf8(std::string& out, char32_t c) {
         byte(0x80 | (c & 0x3F));
     }
 }
-
-} // namespace
 
 Utf16Decoded utf16_to_utf8(std::string_view utf16, ByteOrder order) {
     const std::size_t first = order == ByteOrder::little_endian ? 0 : 1; // the unit's low byte

@@ -16,6 +16,9 @@ Text utf8_to_gbk(std::string_view utf8);
 // GBK to UTF-8. Bytes that are not valid GBK become U+FFFD.
 std::string gbk_to_utf8(std::string_view gbk);
 
+// Appends the UTF-8 form of `code_point` (a scalar value) to `out`.
+void append_utf8(std::string& out, char32_t code_point);
+
 // True when `bytes` are well-formed UTF-8 throughout: no overlong forms, surrogates, values above
 // U+10FFFF or cut sequences. Empty and pure ASCII text is UTF-8.
 bool is_utf8(std::string_view bytes);

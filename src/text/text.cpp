@@ -349,6 +349,50 @@ Text format_timestamp(std::time_t t) {
     return out;
 }
 
+std::optional<std::time_t> parse_timestamp(std::string_view text) {
+    static const Text units[] = {gbk("年"), gbk("月"), gbk("日"), gbk("时"), gbk("分"), gbk("秒")};
+    constexpr int base_year = 1900;
+    constexpr int date_parts = 3;
+    // Each part's number and the range it may take: year, month, day, hour, minute, second.
+    constexpr int lowest[] = {1, 1, 1, 0, 0, 0};
+    constexpr int highest[] = {9999, 12, 31, 23, 59, 60};
+    int parts[6] = {};
+    std::size_t read = 0;
+    while (!text.empty() && read < std::size(units)) {
+        std::size_t digits = 0;
+        while (digits < text.size() && digits < 4 && text[digits] >= '0' && text[digits] <= '9') {
+            ++digits;
+        }
+        if (digits == 0 || !text.substr(digits).starts_with(units[read])) {
+            return std::nullopt;
+        }
+        const int number = static_cast<int>(parse_integer(text.substr(0, digits)));
+        if (number < lowest[read] || number > highest[read]) {
+            return std::nullopt;
+        }
+        parts[read++] = number;
+        text.remove_prefix(digits + units[read - 1].size());
+    }
+    if (!text.empty() || read < date_parts) {
+        return std::nullopt;
+    }
+    std::tm local{};
+    local.tm_year = parts[0] - base_year;
+    local.tm_mon = parts[1] - 1;
+    local.tm_mday = parts[2];
+    local.tm_hour = parts[3];
+    local.tm_min = parts[4];
+    local.tm_sec = parts[5];
+    local.tm_isdst = -1;
+    const std::tm asked = local;
+    const std::time_t t = std::mktime(&local);
+    // mktime moves a day that does not exist (31 June) into the next month.
+    if (t == static_cast<std::time_t>(-1) || local.tm_mday != asked.tm_mday || local.tm_mon != asked.tm_mon) {
+        return std::nullopt;
+    }
+    return t;
+}
+
 std::string_view trim_leading_blanks(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && is_blank(static_cast<unsigned char>(text[i]))) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,10 +66,26 @@ TextList split_by(std::string_view text, std::string_view delimiter);
 // white space, a sign and the digits up to the first other character. No digits give 0; values
 // beyond the range saturate.
 std::int64_t parse_integer(std::string_view text);
+// The value of a hexadecimal digit in either case, or -1 for any other byte.
+constexpr int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 Text format_integer(std::int64_t n);
 
 // The key of a history record: "2020年6月17日9时5分3秒" and its shorter forms, in local time.
 Text format_timestamp(std::time_t t);
+// The moment such a text names, read in local time; nothing for a text of another form or a date
+// that does not exist.
+std::optional<std::time_t> parse_timestamp(std::string_view text);
 
 // True when stepping by characters ends on a lead byte with nothing after it: the text's last
 // character is cut. Such a text must not be followed by a delimiter, which would become its second

@@ -1,5 +1,8 @@
 #include "web/decode_internal.h"
 
+#include "text/gbk.h"
+#include "text/text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -39,19 +42,6 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hex_value(char c) {
-    if (is_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool is_name_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -78,7 +68,7 @@ std::size_t decode_one(std::string_view text, std::size_t at, std::string& out) 
         const std::size_t digits_start = i;
         std::uint32_t value = 0;
         while (i < text.size()) {
-            const int digit = hex ? hex_value(text[i]) : (is_digit(text[i]) ? text[i] - '0' : -1);
+            const int digit = hex ? hex_digit_value(text[i]) : (is_digit(text[i]) ? text[i] - '0' : -1);
             if (digit < 0) {
                 break;
             }

@@ -28,9 +28,6 @@ std::string valid_utf8_until_zero(std::string_view bytes);
 // GB18030 when a meta element within its first 4 KiB declares one of them, else decoded as UTF-8.
 std::string page_to_utf8(std::string_view body);
 
-// Appends the UTF-8 form of `code_point` (a scalar value) to `out`.
-void append_utf8(std::string& out, char32_t code_point);
-
 // Character references decoded: the named ones the program knows and every numeric one, written
 // with their ";". Anything else that starts with "&" stays as written.
 std::string decode_character_references(std::string_view utf8);

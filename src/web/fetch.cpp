@@ -12,12 +12,13 @@ std::optional<Utf8> request_address(const Text& address) {
     return Utf8{gbk_to_utf8(without_fragment)};
 }
 
-HttpResponse fetch_response(const Text& address, const HttpSettings& settings, const std::atomic<bool>* abandoned) {
+HttpResponse fetch_response(const Text& address, const HttpSettings& settings, const std::atomic<bool>* abandoned,
+                            const FetchLimits& limits) {
     const std::optional<Utf8> sent = request_address(address);
     if (!sent) {
         return HttpResponse::failure();
     }
-    return http_request(*sent, settings, abandoned);
+    return http_request(*sent, settings, abandoned, limits);
 }
 
 Bytes fetch_page(const Text& address, const HttpSettings& settings) {

@@ -16,10 +16,10 @@ namespace lorvane {
 // address is cut at its first "#"; an empty address fetches nothing.
 Bytes fetch_page(const Text& address, const HttpSettings& settings = {});
 
-// The same GET with the answer's status. Setting `abandoned` from another thread ends it within a
-// fraction of a second, giving nothing.
+// The same GET with the answer's status, within `limits`. Setting `abandoned` from another thread ends
+// it within a fraction of a second, giving nothing.
 HttpResponse fetch_response(const Text& address, const HttpSettings& settings = {},
-                            const std::atomic<bool>* abandoned = nullptr);
+                            const std::atomic<bool>* abandoned = nullptr, const FetchLimits& limits = {});
 
 // `address` as it goes out: cut at its first "#" (the fragment belongs to the browser and is never
 // sent) and in UTF-8; nothing for an address that is empty without its fragment.

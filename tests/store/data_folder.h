@@ -6,8 +6,21 @@
 #include "store/data_file.h"
 #include "store/section_keys.h"
 #include "temp_folder.h"
+#include "text/gbk.h"
+
+#include <initializer_list>
+#include <string_view>
 
 namespace lorvane::test {
+
+// The file's lines, written in UTF-8 in the test and stored in GBK, each ended by CR LF.
+inline Text file_of(std::initializer_list<std::string_view> lines) {
+    Text file;
+    for (const std::string_view line : lines) {
+        file += gbk(line) + "\r\n";
+    }
+    return file;
+}
 
 class DataFolderTest : public testing::Test {
 protected:

@@ -14,16 +14,8 @@
 namespace lorvane {
 namespace {
 
+using test::file_of;
 using test::hex;
-
-// The file's lines, written in UTF-8 here and stored in GBK, each ended by CR LF.
-Text file_of(std::initializer_list<std::string_view> lines) {
-    Text file;
-    for (const std::string_view line : lines) {
-        file += gbk(line) + "\r\n";
-    }
-    return file;
-}
 
 struct ParseCase {
     const char* name;

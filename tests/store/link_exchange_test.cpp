@@ -195,6 +195,225 @@ TEST(JsonFile, textThatOnlyStartsLikeJsonIsReadAsText) {
     EXPECT_EQ(parsed.unreadable, 1);
 }
 
+// ---- Every list format users trade ----------------------------------------------------------------
+
+// Each format holds the same three links, as that format writes them: a new link whose name the
+// populated list has taken, one whose address it holds already, and a new one. Beside them stand
+// what the format holds that is no link.
+struct FormatRow {
+    const char* label;
+    std::string file; // UTF-8
+    std::vector<CombinationLink> read;
+    int unreadable;
+};
+void PrintTo(const FormatRow& row, std::ostream* os) {
+    *os << row.label;
+}
+
+const std::vector<CombinationLink> populated = links(
+    {{"线路一", "https://a.example/?url="}, {"Jx", "https://jx.example/"}, {"b.example", "https://stored-b.example/"}});
+
+class ListFormat : public testing::TestWithParam<FormatRow> {};
+
+TEST_P(ListFormat, readsItsLinks_andImportsThemIntoAnEmptyAndAPopulatedList) {
+    const FormatRow& row = GetParam();
+    const ParsedLinks parsed = parse_link_file(row.file);
+    EXPECT_EQ(parsed.links, row.read);
+    EXPECT_EQ(parsed.unreadable, row.unreadable);
+    EXPECT_EQ(parsed.json_error, "");
+
+    const ImportPlan into_empty = plan_import(parsed, {});
+    EXPECT_EQ(into_empty.added, row.read);
+    EXPECT_EQ(into_empty.skipped, row.unreadable);
+
+    ASSERT_EQ(row.read.size(), 3u);
+    const ImportPlan into_populated = plan_import(parsed, populated);
+    EXPECT_EQ(into_populated.added,
+              (std::vector<CombinationLink>{{row.read[0].name + " (2)", row.read[0].address}, row.read[2]}));
+    EXPECT_EQ(into_populated.skipped, row.unreadable + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ListFormat,
+    testing::Values(
+        FormatRow{"listOfObjects",
+                  R"({"version": 3,
+                      "list": [{"name": "线路一", "url": "https://b.example/?url="},
+                               {"name": "重复", "url": "https://jx.example/"},
+                               {"name": "新的", "url": "https://c.example/?v="}],
+                      "platformlist": [{"name": "爱奇艺", "url": "https://www.iqiyi.com/"}],
+                      "categorylist": ["电影", "电视剧"]})",
+                  links({{"线路一", "https://b.example/?url="},
+                         {"重复", "https://jx.example/"},
+                         {"新的", "https://c.example/?v="}}),
+                  0},
+        FormatRow{"parses",
+                  R"({"parses": [{"name": "线路一", "url": "https://b.example/?url=", "type": 0},
+                                 {"name": "重复", "url": "https://jx.example/", "type": 1, "ext": {"k": [1]}},
+                                 {"type": 0},
+                                 {"name": "新的", "url": "https://c.example/?v=", "type": "json"}],
+                      "flags": ["x"]})",
+                  links({{"线路一", "https://b.example/?url="},
+                         {"重复", "https://jx.example/"},
+                         {"新的", "https://c.example/?v="}}),
+                  1},
+        // "api" before "url"; a link switched off is skipped as invalid.
+        FormatRow{"analyze",
+                  R"({"analyze": [{"name": "线路一", "api": "https://b.example/?url=", "url": "https://x.example/",
+                                   "isActive": true},
+                                  {"name": "重复", "url": "https://jx.example/"},
+                                  {"name": "停用", "api": "https://off.example/", "isActive": false},
+                                  {"name": "也停用", "api": "https://off2.example/", "isActive": 0},
+                                  {"name": "新的", "api": "https://c.example/?v=", "isActive": 1}]})",
+                  links({{"线路一", "https://b.example/?url="},
+                         {"重复", "https://jx.example/"},
+                         {"新的", "https://c.example/?v="}}),
+                  2},
+        FormatRow{"data",
+                  R"({"code": 200, "msg": "ok",
+                      "data": [{"id": 1, "name": "线路一", "url": "https://b.example/?url=", "sort": 9},
+                               {"id": 2, "name": "重复", "url": "https://jx.example/"},
+                               {"id": 3, "name": "新的", "url": "https://c.example/?v="}]})",
+                  links({{"线路一", "https://b.example/?url="},
+                         {"重复", "https://jx.example/"},
+                         {"新的", "https://c.example/?v="}}),
+                  0},
+        FormatRow{"parsersObjectsAndStrings",
+                  R"({"parsers": [{"name": "线路一", "url": "https://b.example/?url="},
+                                  "https://jx.example/",
+                                  "https://c.example/?v=",
+                                  42]})",
+                  links({{"线路一", "https://b.example/?url="},
+                         {"jx.example", "https://jx.example/"},
+                         {"c.example", "https://c.example/?v="}}),
+                  1},
+        FormatRow{"listOfAddresses",
+                  R"({"list": ["https://b.example/?url=", " https://jx.example/ ", "https://c.example:8080/?v="],
+                      "categorylist": ["电影"]})",
+                  links({{"b.example", "https://b.example/?url="},
+                         {"jx.example", "https://jx.example/"},
+                         {"c.example", "https://c.example:8080/?v="}}),
+                  0},
+        // "name" first, "title" when there is no name.
+        FormatRow{"arrayWithTitles",
+                  R"([{"title": "线路一", "url": "https://b.example/?url="},
+                      {"name": "重复", "title": "不用", "url": "https://jx.example/"},
+                      {"title": 7, "name": "新的", "url": "https://c.example/?v="}])",
+                  links({{"线路一", "https://b.example/?url="},
+                         {"重复", "https://jx.example/"},
+                         {"新的", "https://c.example/?v="}}),
+                  0},
+        FormatRow{"addressFirstLines",
+                  "https://b.example/?url=||线路一\r\n"
+                  " https://jx.example/ || 重复 \r\n"
+                  "# https://commented.example/||注释\r\n"
+                  "https://c.example/?v=||\r\n",
+                  links({{"线路一", "https://b.example/?url="},
+                         {"重复", "https://jx.example/"},
+                         {"c.example", "https://c.example/?v="}}),
+                  0}),
+    [](const testing::TestParamInfo<FormatRow>& info) { return std::string(info.param.label); });
+
+// ---- JSON5 ---------------------------------------------------------------------------------------
+
+struct Json5Row {
+    const char* label;
+    std::string file;
+    std::vector<CombinationLink> read;
+};
+void PrintTo(const Json5Row& row, std::ostream* os) {
+    *os << row.label;
+}
+
+class Json5File : public testing::TestWithParam<Json5Row> {};
+
+TEST_P(Json5File, readsAsJson) {
+    const ParsedLinks parsed = parse_link_file(GetParam().file);
+    EXPECT_EQ(parsed.json_error, "");
+    EXPECT_EQ(parsed.links, GetParam().read);
+    EXPECT_EQ(parsed.unreadable, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Json5File,
+    testing::Values(
+        Json5Row{
+            "lineComments",
+            "// 解析接口,每周更新\n[ // 第一条\n {\"name\": \"甲\", \"url\": \"https://a.example/\"} // 完\n]\n// 末尾",
+            links({{"甲", "https://a.example/"}})},
+        Json5Row{"blockComments",
+                 "/* 接口\n   列表 */ {/*a*/\"parses\"/*b*/:/*c*/[{\"name\":\"甲\",/* \"url\": \"x\" */\"url\":"
+                 "\"https://a.example/\"}]/**/}",
+                 links({{"甲", "https://a.example/"}})},
+        Json5Row{"trailingCommas",
+                 R"({"list": [{"name": "甲", "url": "https://a.example/",}, "https://b.example/",],})",
+                 links({{"甲", "https://a.example/"}, {"b.example", "https://b.example/"}})},
+        Json5Row{"singleQuotes", R"([{'name': '甲 "引号"', 'url': 'https://a.example/?q=\'x\''}])",
+                 links({{"甲 \"引号\"", "https://a.example/?q='x'"}})},
+        Json5Row{"unquotedKeys", "{parses: [{name: '甲', url: \"https://a.example/\", $type: 0, 中文键: 1}]}",
+                 links({{"甲", "https://a.example/"}})},
+        Json5Row{"escapes",
+                 R"([{"name": "\u7EBF\u8DEF\x41\/\t", "url": "https://a.example/\
+?q=1"}])",
+                 links({{"线路A/", "https://a.example/?q=1"}})},
+        Json5Row{"otherNumbersAndBlanks",
+                 "{\xC2\xA0'data': [{name: '甲', url: 'https://a.example/', w: +Infinity, h: -NaN, n: 0x1F, "
+                 "p: .5, q: 5., e: 1e-3}]}\xE2\x80\xA8",
+                 links({{"甲", "https://a.example/"}})}),
+    [](const testing::TestParamInfo<Json5Row>& info) { return std::string(info.param.label); });
+
+// A file that begins like JSON and is none is read as text, and says where the JSON reading stopped.
+struct BrokenRow {
+    const char* label;
+    std::string file;
+    std::string error; // the reader's words and where it stopped
+};
+void PrintTo(const BrokenRow& row, std::ostream* os) {
+    *os << row.label;
+}
+
+class BrokenJson : public testing::TestWithParam<BrokenRow> {};
+
+TEST_P(BrokenJson, isReadAsTextAndSaysWhy) {
+    const ParsedLinks parsed = parse_link_file(GetParam().file);
+    EXPECT_EQ(parsed.json_error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenJson,
+                         testing::Values(BrokenRow{"unclosedArray", R"([{"name": "甲", "url": "https://a.example/"})",
+                                                   "缺少“,”或“]”(第 45 字节处)"},
+                                         BrokenRow{"unclosedComment", "[/* ", "注释没有结束(第 4 字节处)"},
+                                         BrokenRow{"lineBreakInString", "[\"a\nb\"]", "字符串没有结束(第 3 字节处)"},
+                                         BrokenRow{"missingColon", "{\"list\" []}", "缺少“:”(第 8 字节处)"},
+                                         BrokenRow{"keyStartingWithDigit", "{1a: 2}", "缺少键名(第 1 字节处)"},
+                                         BrokenRow{"unknownWord", "[yes]", "无法识别的值(第 1 字节处)"},
+                                         BrokenRow{"badNumber", "[1.2.3]", "缺少“,”或“]”(第 4 字节处)"},
+                                         BrokenRow{"octalEscape", R"(["\12"])", "无效的转义(第 4 字节处)"},
+                                         BrokenRow{"shortUnicodeEscape", R"(["\u12"])", "无效的转义(第 4 字节处)"},
+                                         BrokenRow{"twoDocuments", "[] []", "值后面还有多余的内容(第 3 字节处)"},
+                                         BrokenRow{"tooDeep", std::string(300, '['), "嵌套太深(第 256 字节处)"}),
+                         [](const testing::TestParamInfo<BrokenRow>& info) { return std::string(info.param.label); });
+
+TEST(Json5File, surrogatePairsJoinAndLoneHalvesBecomeQuestionMarks) {
+    // U+1F600 is no GBK character: "?" in the program's text, as from any UTF-8 file.
+    EXPECT_EQ(parse_link_file(R"([{"name": "a\uD83D\uDE00b\uD83Dc\uDE00", "url": "https://a.example/"}])").links,
+              links({{"a?b?c?", "https://a.example/"}}));
+}
+
+TEST(Json5File, aZeroEscapeInANameIsRefusedByTheImport) {
+    const ParsedLinks parsed = parse_link_file(R"([{"name": "a\0b", "url": "https://a.example/"}])");
+    ASSERT_EQ(parsed.links.size(), 1u);
+    EXPECT_EQ(parsed.links[0].name, "a\0b"s);
+    EXPECT_TRUE(plan_import(parsed, {}).added.empty());
+}
+
+TEST(Json5File, aGbkFileWithCommentsReadsAsJson) {
+    const ParsedLinks parsed =
+        parse_link_file(gbk("// 线路\r\n{'parses': [{'name': '线路皘', 'url': 'https://a.example/'},]}\r\n"));
+    EXPECT_EQ(parsed.json_error, "");
+    EXPECT_EQ(parsed.links, links({{"线路皘", "https://a.example/"}}));
+}
+
 // ---- The import rules ----------------------------------------------------------------------------
 
 struct PlanRow {
@@ -362,6 +581,19 @@ TEST(Export, writesUtf8TextLinesAndIndentedJson) {
                                       "    }\n"
                                       "]\n");
     EXPECT_EQ(export_links_text({}), "");
+}
+
+TEST(Export, jsonEscapesQuotesBackslashesAndControlCharacters) {
+    EXPECT_EQ(export_links_json(links({{"a\"b\\c\td\x01"
+                                        "e\x7F",
+                                        "https://a.example/?q=\"\b\f"}})),
+              "[\n"
+              "    {\n"
+              "        \"name\": \"a\\\"b\\\\c\\td\\u0001e\x7F\",\n"
+              "        \"url\": \"https://a.example/?q=\\\"\\b\\f\"\n"
+              "    }\n"
+              "]\n");
+    EXPECT_EQ(export_links_json({}), "[\n]\n");
 }
 
 TEST(Export, quotesOnlyTheNamesThatWouldNotReadBack) {

@@ -257,6 +257,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TimestampRow{1592352007, "2020年6月17日0时0分7秒"}, TimestampRow{1609459260, "2021年1月1日0时1分"},
                     TimestampRow{946684799, "1999年12月31日23时59分59秒"}));
 
+TEST_P(FormatTimestamp, readsBackAsTheSameMoment) {
+    EXPECT_EQ(parse_timestamp(format_timestamp(GetParam().t)), std::optional<std::time_t>(GetParam().t));
+}
+
+TEST(ParseTimestamp, textsOfAnotherFormAreNoMoment) {
+    for (const char* utf8 :
+         {"", "2020年6月", "2020年6月17日9时5分3秒x", "2020年13月1日", "2020年6月31日", "2020年6月17日24时",
+          "二〇二〇年6月17日", "2020-06-17", "2020年6月17日9分", "-1年1月1日"}) {
+        EXPECT_EQ(parse_timestamp(gbk(utf8)), std::nullopt) << utf8;
+    }
+}
+
 TEST(TrimBlanks, trimsBytesOneToThirtyTwoOnly) {
     EXPECT_EQ(hex(trim_blanks(" \t a b \r\n")), hex("a b"));
     EXPECT_EQ(hex(trim_blanks("\x01x\x20")), hex("x"));

@@ -325,6 +325,54 @@ INSTANTIATE_TEST_SUITE_P(
                       OutcomeCase{"empty_address", "", HttpOutcome::failed, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A fetch's own limits: a body cut where it goes beyond them, and a redirect more than allowed that
+// fails the fetch as such. Lists of links from strangers' servers are fetched this way.
+struct LimitCase {
+    const char* name;
+    std::string path;
+    FetchLimits limits;
+    HttpOutcome outcome;
+    std::size_t body_bytes;
+    bool cut;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WithinLimits : public FetchTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(WithinLimits, cutsTheBodyOrStopsTheRedirects) {
+    const LimitCase& c = GetParam();
+    const HttpResponse response = fetch_response(local_servers().http(c.path), settings_, nullptr, c.limits);
+    EXPECT_EQ(response.outcome, c.outcome);
+    EXPECT_EQ(response.cut, c.cut);
+    ASSERT_EQ(response.body.value.size(), c.body_bytes);
+    if (c.path.starts_with("/bytes")) {
+        EXPECT_TRUE(response.body.value == expected_pattern(c.body_bytes));
+    }
+}
+
+constexpr std::size_t two_mebibytes = 2 * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, WithinLimits,
+    ::testing::Values(
+        LimitCase{
+            "body_at_the_limit", "/bytes?n=2097152", {two_mebibytes, 5}, HttpOutcome::completed, two_mebibytes, false},
+        LimitCase{"body_one_over", "/bytes?n=2097153", {two_mebibytes, 5}, HttpOutcome::completed, two_mebibytes, true},
+        LimitCase{"body_over_unannounced",
+                  "/bytes?n=3000000&length=0",
+                  {two_mebibytes, 5},
+                  HttpOutcome::completed,
+                  two_mebibytes,
+                  true},
+        LimitCase{"default_limit_not_reached", "/bytes?n=3000000", {}, HttpOutcome::completed, 3000000, false},
+        LimitCase{"five_redirects", "/chain?n=5", {two_mebibytes, 5}, HttpOutcome::completed, 12, false},
+        LimitCase{"six_redirects", "/chain?n=6", {two_mebibytes, 5}, HttpOutcome::too_many_redirects, 0, false},
+        LimitCase{"eleven_redirects_by_default", "/chain?n=11", {}, HttpOutcome::too_many_redirects, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FetchTest, elapsedTime_runsUntilTheWholeAnswerArrived) {
     const HttpResponse slow = fetch_response(local_servers().http("/delay?s=1&body=slow"), settings_);
     EXPECT_EQ(slow.body.value, "slow");

@@ -13,7 +13,7 @@ Every response is HTTP/1.0 and closes the connection. Paths:
   /not-found                  a 404 page
   /redirect?to=URL[&cookie=NAME=VALUE]   302 to URL, optionally setting a cookie for /cookie
   /set-cookie?cookie=NAME=VALUE          sets a cookie for /cookie
-  /chain?n=N                  N redirects in a row, then "end of chain"
+  /chain?n=N[&key=K]          N redirects in a row, then "end of chain" (or the list stored at K, as /list)
   /bytes?n=N[&length=0]       N bytes, byte i being i % 251, with or without Content-Length
   /page?body=PERCENT-ENCODED  exactly those bytes
   /stall                      "partial" of an announced 1000 bytes, then silence
@@ -27,6 +27,10 @@ Every response is HTTP/1.0 and closes the connection. Paths:
   /open?key=K                 lets the pages held at gate K go
   /waiting?key=K              how many pages are held at gate K right now
   /delay?s=S&body=B           the page B after S seconds
+  /set-list?key=K&body=B      stores B as the list at K (both listeners share it)
+  /list/K                     the list stored at K (404 before one is), counted; an address without
+                              "=", as a subscription's must be
+  /list-requests/K            how many times the list at K has been asked for, by /list or /chain
 """
 
 import os
@@ -113,6 +117,17 @@ class Handler(socketserver.BaseRequestHandler):
         return data[:data.index(b"\r\n\r\n") + 4]
 
     @staticmethod
+    def send_list(conn, key):
+        with LISTS_LOCK:
+            LIST_REQUESTS[key] = LIST_REQUESTS.get(key, 0) + 1
+            body = LISTS.get(key)
+        if body is None:
+            conn.sendall(response_head("404 Not Found", [("Content-Length", 0)]))
+        else:
+            conn.sendall(response_head("200 OK", [("Content-Type", "application/json"),
+                                                  ("Content-Length", len(body))]) + body)
+
+    @staticmethod
     def drip(conn, announced, period, limit):
         """Sends the pattern one byte every `period` seconds, for `limit` seconds at most."""
         conn.sendall(response_head("200 OK", [("Content-Length", announced)]))
@@ -149,9 +164,23 @@ class Handler(socketserver.BaseRequestHandler):
             remaining = int(query["n"])
             if remaining > 0:
                 location = "/chain?n=%d" % (remaining - 1)
+                if "key" in query:
+                    location += "&key=" + urllib.parse.quote(query["key"], safe="")
                 conn.sendall(response_head("302 Found", [("Location", location), ("Content-Length", 0)]))
+            elif "key" in query:
+                self.send_list(conn, query["key"])
             else:
                 conn.sendall(response_head("200 OK", [("Content-Length", 12)]) + b"end of chain")
+        elif path == "/set-list":
+            with LISTS_LOCK:
+                LISTS[query["key"]] = query.get("body", "").encode("latin-1")
+            conn.sendall(response_head("200 OK", [("Content-Length", 6)]) + b"stored")
+        elif path.startswith("/list/"):
+            self.send_list(conn, path[len("/list/"):])
+        elif path.startswith("/list-requests/"):
+            with LISTS_LOCK:
+                body = str(LIST_REQUESTS.get(path[len("/list-requests/"):], 0)).encode()
+            conn.sendall(response_head("200 OK", [("Content-Length", len(body))]) + body)
         elif path == "/bytes":
             count = int(query["n"])
             headers = [("Content-Length", count)] if query.get("length", "1") == "1" else []
@@ -198,6 +227,9 @@ class Handler(socketserver.BaseRequestHandler):
 GATES = {}
 WAITING = {}
 GATES_LOCK = threading.Lock()
+LISTS = {}
+LIST_REQUESTS = {}
+LISTS_LOCK = threading.Lock()
 
 
 def gate(key):

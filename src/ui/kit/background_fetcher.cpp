@@ -14,9 +14,10 @@ BackgroundFetcher::~BackgroundFetcher() {
     abandon_all();
 }
 
-void BackgroundFetcher::fetch(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done) {
+void BackgroundFetcher::fetch(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done,
+                              const FetchLimits& limits) {
     const std::uint64_t id = next_id_++;
-    fetches_.emplace(id, Fetch{&receiver, address, std::move(done)});
+    fetches_.emplace(id, Fetch{&receiver, address, std::move(done), limits});
     auto [entry, added] = receivers_.try_emplace(&receiver);
     Receiver& asking = entry->second;
     if (added) {
@@ -53,7 +54,7 @@ void BackgroundFetcher::start(std::uint64_t id, Fetch& fetch) {
     }
     // This object outlives the transfers' thread, so the answer can always be posted to it; whoever
     // asked is looked up on the GUI thread.
-    fetch.transfer = transfers_.start(*sent, post);
+    fetch.transfer = transfers_.start(*sent, post, fetch.limits);
 }
 
 void BackgroundFetcher::abandon_all() {
@@ -84,9 +85,8 @@ void BackgroundFetcher::abandon_receiver(QObject* receiver) {
 }
 
 PageFetcher BackgroundFetcher::as_fetcher() {
-    return [this](const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done) {
-        fetch(address, receiver, std::move(done));
-    };
+    return [this](const Text& address, const FetchLimits& limits, QObject& receiver,
+                  std::function<void(const HttpResponse&)> done) { fetch(address, receiver, std::move(done), limits); };
 }
 
 int BackgroundFetcher::pending() const {

@@ -12,16 +12,44 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 namespace lorvane {
 
 // Asks for `address` and returns at once. `done` runs later on the GUI thread with the answer (an
 // empty body and status 0 when the fetch failed), unless `receiver` is gone by then or the fetch
 // was abandoned; a fetch whose receiver is destroyed is abandoned with it, and its server let go of.
-// A fetcher may also answer before it returns.
-using PageFetcher =
-    std::function<void(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done)>;
+// A fetcher may also answer before it returns. A fetch is asked for within the client's own limits
+// or within limits of its own (FetchLimits); a stand-in that takes no limits answers both kinds.
+class PageFetcher {
+public:
+    using Done = std::function<void(const HttpResponse&)>;
+    using WithLimits = std::function<void(const Text& address, const FetchLimits& limits, QObject& receiver, Done done)>;
+
+    PageFetcher() = default;
+    template <typename Fetch>
+        requires std::is_invocable_v<Fetch&, const Text&, const FetchLimits&, QObject&, Done>
+    PageFetcher(Fetch fetch) : fetch_(std::move(fetch)) {}
+    template <typename Fetch>
+        requires(std::is_invocable_v<Fetch&, const Text&, QObject&, Done> &&
+                 !std::is_invocable_v<Fetch&, const Text&, const FetchLimits&, QObject&, Done>)
+    PageFetcher(Fetch fetch)
+        : fetch_([fetch = std::move(fetch)](const Text& address, const FetchLimits&, QObject& receiver,
+                                            Done done) mutable { fetch(address, receiver, std::move(done)); }) {}
+
+    void operator()(const Text& address, QObject& receiver, Done done) const {
+        fetch_(address, FetchLimits{}, receiver, std::move(done));
+    }
+    void operator()(const Text& address, const FetchLimits& limits, QObject& receiver, Done done) const {
+        fetch_(address, limits, receiver, std::move(done));
+    }
+    explicit operator bool() const { return static_cast<bool>(fetch_); }
+
+private:
+    WithLimits fetch_;
+};
 
 class BackgroundFetcher : public QObject {
     Q_OBJECT
@@ -40,7 +68,8 @@ public:
     // time, and few enough that the sockets of one window stay well within the process's limit.
     static constexpr int default_per_receiver = 128;
 
-    void fetch(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done);
+    void fetch(const Text& address, QObject& receiver, std::function<void(const HttpResponse&)> done,
+               const FetchLimits& limits = {});
 
     // Abandons every fetch that waits or runs: none of their `done` runs.
     void abandon_all();
@@ -56,6 +85,7 @@ private:
         QObject* receiver = nullptr;
         Text address;
         std::function<void(const HttpResponse&)> done;
+        FetchLimits limits;
         std::uint64_t transfer = 0; // of transfers_, once started
     };
     // One receiver's fetches: how many run, and the ones that wait their turn, oldest first.

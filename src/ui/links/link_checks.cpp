@@ -40,21 +40,9 @@ Text check_address(const Text& link_address, const Text& pasted) {
 // Alive: a 2xx answer with a body, arrived whole within the time-outs. The figure is the time the
 // whole answer took.
 LinkCheckResult judge(const HttpResponse& answer, const Text& checked_at) {
-    const auto failed = [&checked_at](Text reason) { return LinkCheckResult{-1, std::move(reason), checked_at}; };
-    if (answer.outcome == HttpOutcome::timed_out) {
-        return failed(gbk("超时"));
-    }
-    // Also a TLS failure or a connection broken part-way: the service could not be used.
-    if (answer.status == 0 || answer.outcome != HttpOutcome::completed) {
-        return failed(gbk("连接失败"));
-    }
-    constexpr long first_success = 200;
-    constexpr long last_success = 299;
-    if (answer.status < first_success || answer.status > last_success) {
-        return failed("HTTP " + format_integer(answer.status));
-    }
-    if (answer.body.value.empty()) {
-        return failed(gbk("空响应"));
+    Text failure = answer_failure(answer);
+    if (!failure.empty()) {
+        return LinkCheckResult{-1, std::move(failure), checked_at};
     }
     return LinkCheckResult{answer.elapsed_ms, gbk("正常"), checked_at};
 }
@@ -75,6 +63,10 @@ Text check_status_text(const std::optional<LinkCheckResult>& result) {
     return gbk("失败 ") + result->reason;
 }
 
+Text dropped_from_subscription_status() {
+    return gbk("订阅中已移除");
+}
+
 void LinkManagerWindow::set_up_context_menu() {
     const auto set_up = [this](QAction* action, const QString& text, void (LinkManagerWindow::*handler)()) {
         action->setText(text);
@@ -91,6 +83,7 @@ void LinkManagerWindow::set_up_context_menu() {
     separator();
     set_up(import_action, u"导入链接..."_s, &LinkManagerWindow::choose_import_file);
     set_up(export_action, u"导出链接..."_s, &LinkManagerWindow::choose_export_file);
+    set_up(subscriptions_action, u"订阅管理..."_s, &LinkManagerWindow::open_subscriptions);
     separator();
     set_up(sort_action, u"按检测结果排序"_s, &LinkManagerWindow::sort_by_check_results);
     link_list->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -1,25 +1,32 @@
-// Importing and exporting links: the two file dialogs of the context menu, and the handlers that do
-// the work on a path, so that the work does not depend on a dialog.
+// Importing and exporting links: the two file dialogs of the context menu (the import's with its way
+// to an address), the handlers that do the work on a path or an address, so that the work does not
+// depend on a dialog, and the subscriptions reached from the same menu.
 
 #include "ui/links/link_manager.h"
 
+#include "platform/http.h"
 #include "store/data_file.h"
 #include "store/link_exchange.h"
 #include "store/profile.h"
 #include "store/snapshot.h"
+#include "store/subscription.h"
 #include "text/gbk.h"
 #include "ui/kit/message_box.h"
+#include "ui/links/address_prompt.h"
+#include "ui/links/subscription_dialog.h"
+#include "ui/links/subscription_updater.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QPushButton>
 #include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace lorvane {
-
 
 namespace {
 
@@ -54,11 +61,35 @@ LinkFileChoice LinkManagerWindow::export_target(const QString& chosen_path, cons
 }
 
 void LinkManagerWindow::choose_import_file() {
-    const QString path = QFileDialog::getOpenFileName(this, u"导入链接"_s, last_link_file_folder(),
-                                                      u"链接文件 (*.txt *.json);;所有文件 (*)"_s);
-    if (!path.isEmpty()) {
+    QFileDialog dialog(this, u"导入链接"_s, last_link_file_folder(), u"链接文件 (*.txt *.json);;所有文件 (*)"_s);
+    // The program's own dialog, which takes one more button: a list can come from an address too.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    auto* from_address = new QPushButton(u"从网址导入..."_s, &dialog);
+    from_address->setObjectName(u"从网址导入按钮"_s);
+    from_address->setAutoDefault(false);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        grid->addWidget(from_address, grid->rowCount(), 0, 1, 2, Qt::AlignLeft);
+    }
+    bool address_chosen = false;
+    connect(from_address, &QPushButton::clicked, &dialog, [&dialog, &address_chosen] {
+        address_chosen = true;
+        dialog.reject();
+    });
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString path = dialog.selectedFiles().constFirst();
         remember_folder_of(path);
         import_links_from(path);
+    } else if (address_chosen) {
+        choose_import_address();
+    }
+}
+
+void LinkManagerWindow::choose_import_address() {
+    if (const std::optional<Text> address =
+            ask_for_address(*this, u"导入网址对话框"_s, u"从网址导入"_s, u"列表地址(http:// 或 https:// 开头):"_s)) {
+        import_links_from_address(*address);
     }
 }
 
@@ -81,8 +112,28 @@ void LinkManagerWindow::import_links_from(const QString& path) {
         return;
     }
     const QByteArray bytes = file.readAll();
-    const ParsedLinks parsed =
-        parse_link_file(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    import_parsed(parse_link_file(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+}
+
+void LinkManagerWindow::import_links_from_address(const Text& address) {
+    const Text trimmed(trim_blanks(address));
+    if (!trimmed.starts_with("http://") && !trimmed.starts_with("https://")) {
+        MessageBox::information(gbk("请输入以 http:// 或 https:// 开头的网址。"));
+        return;
+    }
+    ++address_imports_;
+    // A fetcher may answer before it returns: the count is up by now.
+    services_.fetch(trimmed, list_fetch_limits(), *this, [this](const HttpResponse& answer) {
+        --address_imports_;
+        if (const Text problem = list_answer_problem(answer); !problem.empty()) {
+            MessageBox::information(gbk("导入失败,无法获取列表:") + problem);
+            return;
+        }
+        import_parsed(parse_link_file(answer.body.value));
+    });
+}
+
+void LinkManagerWindow::import_parsed(const ParsedLinks& parsed) {
     ImportResult imported = import_links(services_.data, parsed);
     const ImportPlan& plan = imported.plan;
     const bool stored = imported.written;
@@ -116,6 +167,17 @@ void LinkManagerWindow::export_links_to(const QString& path, LinkFileFormat form
         return;
     }
     MessageBox::information(gbk("已导出 ") + format_integer(static_cast<std::int64_t>(links.size())) + gbk(" 条链接。"));
+}
+
+void LinkManagerWindow::open_subscriptions() {
+    SubscriptionDialog dialog(services_, *updater_, *this);
+    dialog.exec();
+}
+
+void LinkManagerWindow::relist_after_update() {
+    const DataSnapshot data = DataSnapshot::load(services_.data);
+    relist_links(data);
+    fill_link_list(data);
 }
 
 } // namespace lorvane

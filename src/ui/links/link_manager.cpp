@@ -6,11 +6,13 @@
 #include "store/data_file.h"
 #include "store/link_check.h"
 #include "store/snapshot.h"
+#include "store/subscription.h"
 #include "text/gbk.h"
 #include "ui/kit/check_list.h"
 #include "ui/kit/look.h"
 #include "ui/kit/widget_text.h"
 #include "ui/links/check_status.h"
+#include "ui/links/subscription_updater.h"
 
 #include <QAction>
 #include <QColor>
@@ -100,14 +102,16 @@ LinkManagerWindow::LinkManagerWindow(Services services, QWidget& owner)
       remove_all_button(new QPushButton(this)), link_list(new LinkListView(this)),
       model_(new CheckListModel(link_columns(), this)), empty_hint(new QLabel(link_list->viewport())),
       check_selected_action(new QAction(link_list)), check_all_action(new QAction(link_list)),
-      import_action(new QAction(link_list)), export_action(new QAction(link_list)),
-      sort_action(new QAction(link_list)) {
+      import_action(new QAction(link_list)), export_action(new QAction(link_list)), sort_action(new QAction(link_list)),
+      subscriptions_action(new QAction(link_list)), updater_(new SubscriptionUpdater(services_, this)) {
     setObjectName(u"添加可选链接"_s);
     setWindowTitle(u"添加可选链接"_s);
     set_up_dialog_frame(*this, client_size,
                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     set_up_controls();
     set_tab_order();
+    connect(updater_, &SubscriptionUpdater::linksAdded, this, &LinkManagerWindow::linksChanged);
+    connect(updater_, &SubscriptionUpdater::updateFinished, this, &LinkManagerWindow::relist_after_update);
 
     prepare_link_manager();
 }
@@ -225,8 +229,9 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     // The texts go into the rows' own buffer, no string of its own per cell.
     CheckListRows rows(link_columns().size());
     rows.reserve(names.size());
-    // Most lists were never checked: then no row looks for a result.
+    // Most lists were never checked and hold no link a subscription dropped: then no row looks.
     const bool any_results = data.document().section_offset(link_check_section()).has_value();
+    const bool any_dropped = data.document().section_offset(dropped_link_section()).has_value();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Text& name = names[i];
         const std::string_view address = data.read_entry_view(link_section(), name);
@@ -236,7 +241,13 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
         rows.add_cell(format_integer(static_cast<std::int64_t>(i) + 1));
         rows.add_cell(name);
         rows.add_cell(address);
-        rows.add_cell(checking_.contains({name, Text(address)}) ? check_running_status() : check_status_text(result));
+        if (checking_.contains({name, Text(address)})) {
+            rows.add_cell(check_running_status());
+        } else if (any_dropped && is_dropped_link(data.document(), name, address)) {
+            rows.add_cell(dropped_from_subscription_status());
+        } else {
+            rows.add_cell(check_status_text(result));
+        }
         if (result) {
             checked_at_[name] = result->checked_at;
         }

@@ -2,7 +2,8 @@
 
 // The link manager "添加可选链接": the stored combination links in a list with check boxes, two edit
 // boxes to add one, and the buttons that add and remove them. The list's context menu checks links in
-// the background, imports and exports them and sorts them by their last check. It announces every
+// the background, imports them from a file or an address and exports them, manages the subscriptions
+// and sorts the links by their last check. It announces every
 // change of the stored links (linksChanged), so that whoever shows them can show them again. Each
 // control's object name is the name the program has always given it (编辑框1, 超级列表框1, ...).
 
@@ -28,7 +29,9 @@ namespace lorvane {
 
 class CheckListModel;
 class DataSnapshot;
+class SubscriptionUpdater;
 struct HttpResponse;
+struct ParsedLinks;
 
 // The two forms of a link file, as the export dialog's filter names them.
 enum class LinkFileFormat { text, json };
@@ -86,6 +89,12 @@ public:
     // "导入链接...": reads the file, adds its new links under free names in one write, relists them
     // and tells how many went in and how many were skipped. The dialog only picks the path.
     void import_links_from(const QString& path);
+    // "从网址导入..." in the import dialog: fetches the list in the background (http and https only,
+    // at most 5 redirects and 2 MiB) and imports it as a file when it arrives, or says why it could
+    // not. The window stays usable meanwhile.
+    void import_links_from_address(const Text& address);
+    // Imports from an address that have not answered yet.
+    int address_imports_running() const { return address_imports_; }
     // "导出链接...": every stored link, as JSON or as text lines, then a box that says how many.
     void export_links_to(const QString& path, LinkFileFormat format);
     // What the export dialog's choice means: the chosen filter decides the format, and a name without
@@ -94,6 +103,14 @@ public:
 
     // "按检测结果排序": live links by speed, then the unchecked ones, then the failed ones.
     void sort_by_check_results();
+
+    // "订阅管理...": the subscription dialog, modal over the manager. Its updates run on in the
+    // background after it closes, as long as the manager is open; what they add is listed when they end.
+    void open_subscriptions();
+    SubscriptionUpdater& subscription_updater() const { return *updater_; }
+
+    // The box that tells a write to the data file failed.
+    static void report_save_failure();
 
     CheckListModel& list_model() const { return *model_; }
 
@@ -106,14 +123,17 @@ private:
     void set_tab_order();
     // Store: writes the link, relists it and confirms it; true when it reached the file.
     bool store_link(const Text& name, const Text& address);
-    // The box that tells a write to the data file failed.
-    static void report_save_failure();
     // The listing follows the file after a change.
     void relist_links(const DataSnapshot& data);
 
     void set_up_context_menu();
     void choose_import_file();
+    void choose_import_address();
+    // The links read from a file or an address, imported in one write, relisted and counted in a box.
+    void import_parsed(const ParsedLinks& parsed);
     void choose_export_file();
+    // After an update of a subscription: the links and their statuses as the file holds them now.
+    void relist_after_update();
     void check_links(const TextList& names);
     // Judges an answer and keeps it for store_arrived_checks, which runs once the answers that
     // arrived with it have been judged too.
@@ -145,6 +165,7 @@ private:
     // A result that could not be written is reported once the running checks have all answered, so
     // that checking every link of a read-only file shows one box and not one per link.
     bool check_unsaved_ = false;
+    int address_imports_ = 0;
 
     QLabel* const name_label;
     QLineEdit* const name_edit;
@@ -162,6 +183,8 @@ private:
     QAction* const import_action;
     QAction* const export_action;
     QAction* const sort_action;
+    QAction* const subscriptions_action;
+    SubscriptionUpdater* const updater_;
 };
 
 } // namespace lorvane

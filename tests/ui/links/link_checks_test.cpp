@@ -4,7 +4,7 @@
 
 #include "data_dir.h"
 #include "links_test_support.h"
-#include "local_servers.h"
+#include "served_links.h"
 
 #include "app/wiring.h"
 #include "store/data_file.h"
@@ -18,9 +18,6 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
-
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -38,35 +35,26 @@ using lorvane::Services;
 using lorvane::Text;
 using lorvane::test::bytes;
 using lorvane::test::DataDir;
+using lorvane::test::DataFileWrites;
 using lorvane::test::file_of;
 using lorvane::test::link_list;
 using lorvane::test::link_selector;
+using lorvane::test::local_settings;
 using lorvane::test::logged_boxes;
+using lorvane::test::menu_action;
 using lorvane::test::ModalAnswerer;
 using lorvane::test::save_failed_box;
+using lorvane::test::servers;
+using lorvane::test::stamp;
+using lorvane::test::status_column;
+using lorvane::test::statuses;
 using lorvane::test::Windows;
 
 namespace {
 
-constexpr int status_column = 3;
-// The record key of fixed_moment in UTC.
-const QString stamp = u"2020年6月17日9时5分3秒"_s;
-
-const lorvane::testing::LocalServers& servers() {
-    return lorvane::testing::local_servers();
-}
-
-// The local servers' authority trusted; a server that stays silent is given up after four seconds.
-lorvane::HttpSettings check_settings() {
-    lorvane::HttpSettings settings;
-    // The slow page is silent for 1 s before it answers; the stall limit stays well clear of that, so
-    // a busy machine cannot turn the slow page into a time-out, while the silent server still times out.
-    settings.connect_timeout_s = 5;
-    settings.stall_timeout_s = 4;
-    settings.total_timeout_s = 10;
-    settings.ca_file = servers().ca_file;
-    return settings;
-}
+// The slow page is silent for 1 s before it answers; the stall limit stays well clear of that, so a busy
+// machine cannot turn the slow page into a time-out, while the silent server still times out.
+constexpr long check_stall_s = 4;
 
 // A local address as a link's address: its query ends in "x=", which takes the pasted address.
 QString local(const std::string& path_and_query) {
@@ -107,44 +95,6 @@ HttpResponse answer(long status, std::string body, std::int64_t elapsed_ms = 0,
     return HttpResponse{status, lorvane::Bytes{std::move(body)}, outcome, elapsed_ms};
 }
 
-// Counts the writes of the data file: each one writes a new file of its own, named
-// ".URL.ini.lorvane-new-" and six letters or digits, beside URL.ini first. (The renames onto URL.ini
-// would not do: the kernel merges such events of one name while they wait to be read.)
-class DataFileWrites {
-public:
-    explicit DataFileWrites(const DataDir& dir) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        inotify_add_watch(watch_, QFile::encodeName(dir.data_folder()).constData(), IN_CREATE);
-    }
-    ~DataFileWrites() { close(watch_); }
-    DataFileWrites(const DataFileWrites&) = delete;
-    DataFileWrites& operator=(const DataFileWrites&) = delete;
-
-    // The writes since the last call (or since it was made).
-    int count() const {
-        int writes = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t length; (length = read(watch_, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                writes += event->len > 0 && std::string_view(event->name).starts_with(".URL.ini.lorvane-new-") ? 1 : 0;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return writes;
-    }
-
-private:
-    int watch_;
-};
-
-QStringList statuses(const LinkManagerWindow& manager) {
-    QStringList texts;
-    for (int row = 0; row < manager.list_model().row_count(); ++row) {
-        texts << lorvane::to_qstring(manager.list_model().cell(row, status_column));
-    }
-    return texts;
-}
-
 QStringList names(const LinkManagerWindow& manager) {
     QStringList texts;
     for (int row = 0; row < manager.list_model().row_count(); ++row) {
@@ -156,15 +106,6 @@ QStringList names(const LinkManagerWindow& manager) {
 // The stored result of a link, as UTF-8 text.
 QString stored_result(const DataDir& dir, const char* name) {
     return lorvane::to_qstring(dir.data().read_entry(lorvane::gbk("链接检测"), lorvane::gbk(name)));
-}
-
-QAction* menu_action(const LinkManagerWindow& manager, const QString& text) {
-    for (QAction* action : link_list(manager).actions()) {
-        if (action->text() == text) {
-            return action;
-        }
-    }
-    qFatal("no menu entry %s", qPrintable(text));
 }
 
 } // namespace
@@ -224,7 +165,7 @@ void LinkChecksTest::contextMenu_holdsTheCommandsInOrder() {
         entries << (action->isSeparator() ? u"---"_s : action->text());
     }
     QCOMPARE(entries, (QStringList{u"检测选中链接"_s, u"检测全部链接"_s, u"---"_s, u"导入链接..."_s, u"导出链接..."_s,
-                                   u"---"_s, u"按检测结果排序"_s}));
+                                   u"订阅管理..."_s, u"---"_s, u"按检测结果排序"_s}));
 }
 
 void LinkChecksTest::checkAll_localServers_eachOutcomeShownAndStored() {
@@ -234,7 +175,7 @@ void LinkChecksTest::checkAll_localServers_eachOutcomeShownAndStored() {
         file_of({u"[可选组合链接]"_s, u"快="_s + local("/page?body=ok&"), u"慢="_s + local("/delay?s=1&body=slow&"),
                  u"缺="_s + local("/not-found?"), u"关="_s + QString::fromStdString(closed),
                  u"空="_s + local("/bytes?n=0&"), u"静="_s + local("/silent?")})));
-    BackgroundFetcher fetcher(check_settings());
+    BackgroundFetcher fetcher(local_settings(check_stall_s));
     Services services = dir.services();
     services.fetch = fetcher.as_fetcher();
     Windows windows(services);
@@ -265,7 +206,7 @@ void LinkChecksTest::check_whileRunning_managerUsable_andNoSecondCheckOfALink() 
     DataDir dir;
     QVERIFY(dir.write_data_file(file_of(
         {u"[可选组合链接]"_s, u"甲="_s + local("/gate?key=usable&body=ok&"), u"乙="_s + local("/page?body=ok&")})));
-    BackgroundFetcher fetcher(check_settings());
+    BackgroundFetcher fetcher(local_settings(check_stall_s));
     Services services = dir.services();
     services.fetch = fetcher.as_fetcher();
     Windows windows(services);

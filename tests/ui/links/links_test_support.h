@@ -3,7 +3,8 @@
 // What the link manager's tests share: data files written line by line, the list's rows and the
 // message boxes as readable text, the manager's controls found by their names, the main window and
 // the manager tied as the program ties them, and a guard that answers whatever modal window a test
-// did not expect, so that a fault shows as a failed comparison instead of a test that hangs.
+// did not expect, so that a fault shows as a failed comparison instead of a test that hangs; and the
+// data file's writes counted.
 
 #include "data_dir.h"
 #include "window_driving.h"
@@ -26,6 +27,11 @@
 #include <QStringList>
 #include <QTableView>
 #include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <string_view>
 
 namespace lorvane::test {
 
@@ -94,6 +100,27 @@ inline QTableView& link_list(const LinkManagerWindow& manager) {
 }
 inline QPushButton& button(const LinkManagerWindow& manager, const QString& name) {
     return *control<QPushButton>(manager, name);
+}
+
+inline constexpr int status_column = 3;
+
+// Each row's 状态 cell.
+inline QStringList statuses(const LinkManagerWindow& manager) {
+    QStringList texts;
+    for (int row = 0; row < manager.list_model().row_count(); ++row) {
+        texts << lorvane::to_qstring(manager.list_model().cell(row, status_column));
+    }
+    return texts;
+}
+
+// The entry of the list's context menu with this text.
+inline QAction* menu_action(const LinkManagerWindow& manager, const QString& text) {
+    for (QAction* action : link_list(manager).actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    qFatal("no menu entry %s", qPrintable(text));
 }
 
 // The main window's link selector and the button that asks for the manager.
@@ -171,5 +198,35 @@ inline bool make_read_only(const DataDir& dir) {
 }
 
 inline const QString save_failed_box = u"information: 保存失败,请检查Data文件夹下的URL.ini是否可写! [信息：]"_s;
+
+// Counts the writes of the data file: each one writes a new file of its own, named
+// ".URL.ini.lorvane-new-" and six letters or digits, beside URL.ini first. (The renames onto URL.ini
+// would not do: the kernel merges such events of one name while they wait to be read.)
+class DataFileWrites {
+public:
+    explicit DataFileWrites(const DataDir& dir) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        inotify_add_watch(watch_, QFile::encodeName(dir.data_folder()).constData(), IN_CREATE);
+    }
+    ~DataFileWrites() { close(watch_); }
+    DataFileWrites(const DataFileWrites&) = delete;
+    DataFileWrites& operator=(const DataFileWrites&) = delete;
+
+    // The writes since the last call (or since it was made).
+    int count() const {
+        int writes = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = read(watch_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                writes += event->len > 0 && std::string_view(event->name).starts_with(".URL.ini.lorvane-new-") ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return writes;
+    }
+
+private:
+    int watch_;
+};
 
 } // namespace lorvane::test

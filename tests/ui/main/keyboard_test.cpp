@@ -317,7 +317,7 @@ void KeyboardTest::shiftF10_onTheLinkList_opensItsContextMenu() {
 
     QCOMPARE(
         lorvane::test::menu_on_shift_f10(*list),
-        (QStringList{u"检测选中链接"_s, u"检测全部链接"_s, u"导入链接..."_s, u"导出链接..."_s, u"按检测结果排序"_s}));
+        (QStringList{u"检测选中链接"_s, u"检测全部链接"_s, u"导入链接..."_s, u"导出链接..."_s, u"订阅管理..."_s, u"按检测结果排序"_s}));
     QVERIFY(boxes_->boxes().empty());
     QCOMPARE(bytes(under_test.dir.read_data_file()), bytes(data_file));
 }
