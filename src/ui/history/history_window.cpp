@@ -34,7 +34,7 @@ constexpr QRect remove_all_button_place{472, 368, 80, 32};
 constexpr int number_width = 72;
 constexpr int date_width = 176;
 constexpr int title_width = 230;
-constexpr int address_width = 182;
+constexpr int address_width = 166; // with the vertical scroll bar, no sideways scrolling
 
 std::vector<CheckListColumn> history_columns() {
     return {{gbk("序号"), number_width},

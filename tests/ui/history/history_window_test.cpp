@@ -219,7 +219,7 @@ void HistoryWindowTest::create_framesAndControls_lookAsDrawn() {
     QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
     const QStringList titles{u"序号"_s, u"浏览日期"_s, u"网页标题"_s, u"页面地址"_s};
-    const QList<int> widths{72, 176, 230, 182};
+    const QList<int> widths{72, 176, 230, 166};
     QCOMPARE(window.records().columnCount(), titles.size());
     for (int column = 0; column < titles.size(); ++column) {
         QCOMPARE(window.records().headerData(column, Qt::Horizontal).toString(), titles[column]);
