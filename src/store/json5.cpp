@@ -100,6 +100,8 @@ void Reader::skip_blanks() {
         const std::string_view rest = text_.substr(at_);
         if (is_ascii_blank(rest.front())) {
             ++at_;
+        } else if (static_cast<unsigned char>(rest.front()) < 0x80 && rest.front() != '/') {
+            return; // the usual case: the next value or punctuation
         } else if (const auto* blank = std::find_if(std::begin(unicode_blanks), std::end(unicode_blanks),
                                                     [rest](std::string_view b) { return rest.starts_with(b); });
                    blank != std::end(unicode_blanks)) {
@@ -248,9 +250,15 @@ std::string_view Reader::key() {
 std::string_view Reader::string() {
     const char quote = text_[at_++];
     const std::size_t start = at_;
-    const char stops[] = {quote, '\\', '\n', '\r'};
     // Most strings hold no escape: they are views of the text.
-    const std::size_t stop = text_.find_first_of(std::string_view(stops, sizeof stops), at_);
+    std::size_t stop = at_;
+    while (stop < text_.size() && text_[stop] != quote && text_[stop] != '\\' && text_[stop] != '\n' &&
+           text_[stop] != '\r') {
+        ++stop;
+    }
+    if (stop == text_.size()) {
+        stop = std::string_view::npos;
+    }
     if (stop != std::string_view::npos && text_[stop] == quote) {
         at_ = stop + 1;
         return text_.substr(start, stop - start);
