@@ -28,6 +28,10 @@ constexpr int browse_height = 20;
 constexpr QRectF globe_box{1.0, 1.0, 18.0, 18.0};
 constexpr QRectF word_box{19.0, 0.0, 21.0, 20.0};
 constexpr int word_pixel_size = 10;
+// The word is dark blue on a light background and light blue on a dark one.
+constexpr QRgb word_on_light = qRgb(20, 40, 110);
+constexpr QRgb word_on_dark = qRgb(160, 200, 255);
+constexpr int lightest_dark_background = 127;
 
 void draw_globe(QPainter& painter) {
     QRadialGradient sea(globe_box.center() - QPointF(3.0, 3.0), globe_box.width() * 0.65);
@@ -73,7 +77,7 @@ QIcon app_icon() {
     return icon;
 }
 
-QPixmap browse_picture() {
+QPixmap browse_picture(const QColor& background) {
     QPixmap picture(browse_width, browse_height);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
@@ -84,7 +88,7 @@ QPixmap browse_picture() {
     font.setPixelSize(word_pixel_size);
     font.setBold(true);
     painter.setFont(font);
-    painter.setPen(QColor(20, 40, 110));
+    painter.setPen(QColor(background.lightness() > lightest_dark_background ? word_on_light : word_on_dark));
     painter.drawText(word_box, Qt::AlignCenter, u"浏览"_s);
     return picture;
 }

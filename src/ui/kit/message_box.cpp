@@ -63,7 +63,8 @@ bool MessageBox::ask(Kind kind, const Text& text, const Text& title) {
         with_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox box(icon_of(kind), to_qstring(shown_title), to_qstring(text), buttons);
     box.setWindowModality(Qt::ApplicationModal);
-    // No Qt translation is loaded, so the buttons are named here, in the program's own language.
+    // Named here as well as in Qt's Chinese translation, so that the program's own boxes speak Chinese
+    // also where that translation is not installed.
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     if (with_cancel) {
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));

@@ -70,8 +70,7 @@ public:
 
 MainWindow::MainWindow(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), address_label(new QLabel(this)),
-      history_toolbar(new QToolBar(this)),
-      browse_action(history_toolbar->addAction(QIcon(browse_picture()), QString())),
+      history_toolbar(new QToolBar(this)), browse_action(history_toolbar->addAction(QString())),
       address_edit(new QPlainTextEdit(this)), combine_button(new QPushButton(this)),
       link_manager_button(new QPushButton(this)), shortcuts_label(new QLabel(this)), selector_label(new QLabel(this)),
       link_selector(new SelectorBox(this)), marquee_label(new MarqueeLabel(this)), marquee_timer(new QTimer(this)) {
@@ -98,6 +97,7 @@ void MainWindow::set_up_top_row() {
     history_toolbar->setMovable(false);
     history_toolbar->setFloatable(false);
     history_toolbar->setIconSize(browse_picture_size);
+    show_browse_picture();
     history_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     // The 48 x 24 bar has just room for the 40 x 20 picture when the style adds no margins of its own.
     if (QLayout* bar_layout = history_toolbar->layout()) {
@@ -138,6 +138,17 @@ void MainWindow::set_up_top_row() {
     connect(combine_button, &QPushButton::clicked, this, &MainWindow::combine_and_open);
     connect(link_manager_button, &QPushButton::clicked, this, &MainWindow::linkManagerRequested);
     connect(history_toolbar, &QToolBar::actionTriggered, this, &MainWindow::open_history_from_toolbar);
+}
+
+void MainWindow::show_browse_picture() {
+    browse_action->setIcon(QIcon(browse_picture(palette().color(QPalette::Window))));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        show_browse_picture();
+    }
+    QWidget::changeEvent(event);
 }
 
 void MainWindow::open_history_from_toolbar(QAction* action) {

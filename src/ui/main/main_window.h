@@ -83,6 +83,8 @@ protected:
     // Each opening whose title has not arrived is recorded now, with an empty title: closing never
     // loses an opening, and never waits for the network.
     void closeEvent(QCloseEvent* event) override;
+    // A palette changed to dark or light gives the toolbar's word a colour that stands out on it.
+    void changeEvent(QEvent* event) override;
 
 private:
     struct PendingOpening {
@@ -100,6 +102,7 @@ private:
     // The stored name of the selector's current item, byte for byte; empty when none is selected.
     Text chosen_link_name() const;
     void open_history_from_toolbar(QAction* action);
+    void show_browse_picture();
 
     void set_up_top_row();
     void set_up_selector();

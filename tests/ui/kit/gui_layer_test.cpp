@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -137,6 +138,7 @@ private slots:
     void checkList_setup_looksAsDrawn();
 
     void appIcon_everySize_isDrawn();
+    void browsePicture_rendered_is40By20WithGlobeAndWord_data();
     void browsePicture_rendered_is40By20WithGlobeAndWord();
 
 private:
@@ -578,17 +580,38 @@ void GuiLayerTest::appIcon_everySize_isDrawn() {
     QVERIFY(!QApplication::windowIcon().isNull());
 }
 
+void GuiLayerTest::browsePicture_rendered_is40By20WithGlobeAndWord_data() {
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("light toolbar") << QColor(232, 232, 232);
+    QTest::newRow("dark toolbar") << QColor(50, 52, 56);
+}
+
 void GuiLayerTest::browsePicture_rendered_is40By20WithGlobeAndWord() {
-    const QImage picture = lorvane::browse_picture().toImage();
+    QFETCH(QColor, background);
+
+    const QImage picture = lorvane::browse_picture(background).toImage();
     QCOMPARE(picture.size(), QSize(40, 20));
     QVERIFY(qAlpha(picture.pixel(10, 10)) > 0); // the globe
+    // The word beside it; its solid strokes stand as far from the background in lightness as dark
+    // blue from light grey.
     int word_pixels = 0;
+    int solid_pixels = 0;
+    int readable_pixels = 0;
+    constexpr int solid_alpha = 192;
+    constexpr int least_contrast = 100;
     for (int x = 20; x < 40; ++x) {
         for (int y = 0; y < 20; ++y) {
-            word_pixels += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+            const QColor pixel = picture.pixelColor(x, y);
+            word_pixels += pixel.alpha() > 0 ? 1 : 0;
+            if (pixel.alpha() >= solid_alpha) {
+                ++solid_pixels;
+                readable_pixels += std::abs(pixel.lightness() - background.lightness()) >= least_contrast ? 1 : 0;
+            }
         }
     }
-    QVERIFY(word_pixels > 20); // the word beside it
+    QVERIFY(word_pixels > 20);
+    QVERIFY2(solid_pixels > 10, qPrintable(QString::number(solid_pixels)));
+    QCOMPARE(readable_pixels, solid_pixels);
 }
 
 QTEST_MAIN(GuiLayerTest)

@@ -12,6 +12,7 @@
 #include "ui/links/link_manager.h"
 #include "ui/main/main_window.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +40,23 @@ QColor toolbar_colour(const MainWindow& window) {
     return painted_at(history_toolbar(window), QPoint(1, 1));
 }
 
+// Whether the solid strokes of the word "浏览" on the toolbar's button are light, rather than dark.
+bool toolbar_word_is_light(const MainWindow& window) {
+    const QImage picture = history_toolbar(window).actions().constFirst()->icon().pixmap(QSize(40, 20)).toImage();
+    constexpr int solid_alpha = 192;
+    int light = 0;
+    int dark = 0;
+    for (int x = 20; x < picture.width(); ++x) {
+        for (int y = 0; y < picture.height(); ++y) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.alpha() >= solid_alpha) {
+                (pixel.lightness() > 127 ? light : dark) += 1;
+            }
+        }
+    }
+    return light > 0 && dark == 0;
+}
+
 // A corner of the list's viewport, where no row and no hint text is drawn.
 QColor list_background(QTableView& list) {
     const QRect area = list.viewport()->rect();
@@ -54,7 +72,7 @@ private slots:
     void initTestCase() { lorvane::apply_program_look(); }
 
     void mainWindow_darkPalette_toolbarStripAndHintFollowIt();
-    void mainWindow_paletteChangedWhileShown_toolbarFollowsWithoutDrift();
+    void mainWindow_paletteChangedWhileShown_toolbarAndItsWordFollowWithoutDrift();
     void linkManager_darkPalette_listAndHintFollowIt();
     void historyWindow_darkPalette_listFollowsIt();
 };
@@ -72,6 +90,7 @@ void DarkPaletteTest::mainWindow_darkPalette_toolbarStripAndHintFollowIt() {
     const QRgb shade = dark.color(QPalette::Button).darker(103).rgb();
     QCOMPARE(history_toolbar(window).palette().color(QPalette::Window).rgb(), shade);
     QCOMPARE(toolbar_colour(window).rgb(), shade);
+    QVERIFY(toolbar_word_is_light(window));
     QCOMPARE(control<QLabel>(window, u"透明标签1"_s)->palette().color(QPalette::WindowText),
              dark.color(QPalette::WindowText));
     QLineEdit* field = lorvane::test::link_selector(window).lineEdit();
@@ -79,19 +98,22 @@ void DarkPaletteTest::mainWindow_darkPalette_toolbarStripAndHintFollowIt() {
     QCOMPARE(field->palette().color(QPalette::PlaceholderText), dark.color(QPalette::PlaceholderText));
 }
 
-void DarkPaletteTest::mainWindow_paletteChangedWhileShown_toolbarFollowsWithoutDrift() {
+void DarkPaletteTest::mainWindow_paletteChangedWhileShown_toolbarAndItsWordFollowWithoutDrift() {
     lorvane::test::DataDir dir;
     MainWindow window(dir.services());
     QVERIFY(show_and_activate(window));
     const QColor light = toolbar_colour(window);
     QCOMPARE(light.rgb(), qRgb(232, 232, 232));
+    QVERIFY(!toolbar_word_is_light(window));
 
     for (int round = 0; round < 2; ++round) {
         {
             const ApplicationPalette applied(dark_palette());
             QCOMPARE(toolbar_colour(window).rgb(), dark_palette().color(QPalette::Button).darker(103).rgb());
+            QVERIFY(toolbar_word_is_light(window));
         }
         QCOMPARE(toolbar_colour(window), light);
+        QVERIFY(!toolbar_word_is_light(window));
     }
 }
 
