@@ -280,11 +280,15 @@ namespace {
 // says, if anything.
 class CutCellTips : public QObject {
 public:
-    explicit CutCellTips(QTableView& view) : QObject(&view), view_(view) { view.viewport()->installEventFilter(this); }
+    // Kept as a pointer of its own: the filter also sees the viewport's events while the view is being
+    // destroyed, when the view can no longer be asked for it.
+    explicit CutCellTips(QTableView& view) : QObject(&view), view_(view), viewport_(view.viewport()) {
+        viewport_->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != view_.viewport() || event->type() != QEvent::ToolTip) {
+        if (event->type() != QEvent::ToolTip || watched != viewport_) {
             return false;
         }
         const auto* help = static_cast<QHelpEvent*>(event);
@@ -314,6 +318,7 @@ protected:
 
 private:
     QTableView& view_;
+    QWidget* const viewport_;
 };
 
 } // namespace
