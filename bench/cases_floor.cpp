@@ -65,33 +65,51 @@ double scan_once(const ProgramFolder& folder) {
     return ms;
 }
 
-// Writes the data file's bytes to a new file in the Data folder in one write and flushes it to the
-// disk, as an atomic replace of the data file must at the least; the file goes outside the time.
+// Replaces a file of the data file's size beside it the least way that survives a crash: the bytes
+// in one write to a new file, flushed to the disk, renamed over the old file, and the folder flushed
+// so that the rename is on the disk too. That is what every change of the data file must do; the old
+// file is put in place and the new one removed outside the time.
 double write_once(const ProgramFolder& folder) {
-    const Text path = folder.data().folder_path() + written_file_name;
+    const Text folder_path = folder.data().folder_path();
+    const Text path = folder_path + written_file_name;
+    const Text replaced = path + ".old";
     const Text& bytes = folder.bytes();
-    const Stopwatch watch;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, written_file_mode);
-    if (fd < 0) {
-        fail("cannot create a file in the Data folder");
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0 && errno == EINTR) {
-            continue;
+    const auto write_file = [&bytes](const Text& name) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, written_file_mode);
+        if (fd < 0) {
+            fail("cannot create a file in the Data folder");
         }
-        if (put <= 0) {
-            break;
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(put);
         }
-        written += static_cast<std::size_t>(put);
-    }
-    const bool flushed = ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    const double ms = watch.elapsed_ms();
-    ::unlink(path.c_str());
-    if (written != bytes.size() || !flushed || !closed) {
+        const bool flushed = ::fsync(fd) == 0;
+        const bool closed = ::close(fd) == 0;
+        return written == bytes.size() && flushed && closed;
+    };
+    if (!write_file(replaced)) {
         fail("cannot write a file of the data file's size to the disk");
+    }
+    const Stopwatch watch;
+    const bool written = write_file(path);
+    const bool renamed = written && ::rename(path.c_str(), replaced.c_str()) == 0;
+    const int folder_fd = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool folder_flushed = folder_fd >= 0 && ::fsync(folder_fd) == 0;
+    const double ms = watch.elapsed_ms();
+    if (folder_fd >= 0) {
+        ::close(folder_fd);
+    }
+    ::unlink(path.c_str());
+    ::unlink(replaced.c_str());
+    if (!written || !renamed || !folder_flushed) {
+        fail("cannot replace a file of the data file's size on the disk");
     }
     return ms;
 }

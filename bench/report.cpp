@@ -182,7 +182,8 @@ void print_report(const std::vector<Figures>& all, const Settings& settings) {
                 settings.per_key_repetitions == 1 ? "" : "s");
     std::printf(
         "scan: the file's bytes read from the page cache into one buffer and their line ends counted;\n"
-        "write: a file of the same bytes written into the Data folder and flushed to the disk (fsync);\n"
+        "write: a file of the same bytes replaced in the Data folder as a crash-safe replace must at the\n"
+        "  least: written to a new file, flushed (fsync), renamed over the old one, the folder flushed;\n"
         "read + list: the program's one read and parse of the file with the history's key listing;\n"
         "floor = read + list + write, summed run by run;\n"
         "listing: the history list's rows by the history window's own fill; per-key reads: the same rows\n"

@@ -74,7 +74,7 @@ std::string as_utf8(std::string_view bytes) {
 
 // ASCII is the same in GBK: most names and every usual address need no converter.
 Text gbk_of(std::string_view utf8) {
-    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = next_lead_byte(utf8, 0) == utf8.size();
     return ascii ? Text(trim_blanks(utf8)) : Text(trim_blanks(utf8_to_gbk(utf8)));
 }
 
@@ -85,7 +85,7 @@ CombinationLink link_of(std::string_view utf8_name, std::string_view utf8_addres
 // The host of an address: between "://" and the next "/", "?", "#" or ":".
 std::string_view host_of(std::string_view address) {
     std::string_view rest = address.substr(address.find("://") + 3);
-    return rest.substr(0, rest.find_first_of("/?#:"));
+    return rest.substr(0, find_any_byte(rest, "/?#:"));
 }
 
 // A link whose name stands in double quotes at the start of the line, or nothing when the line is
@@ -155,7 +155,7 @@ std::optional<CombinationLink> line_link(std::string_view line) {
         return link_of(name.empty() ? host_of(address) : name, address);
     }
     // No web address: a name and an address without a scheme, which plan_import refuses but counts.
-    const std::size_t separator = line.find_first_of(separators);
+    const std::size_t separator = find_any_byte(line, separators);
     if (separator == std::string_view::npos) {
         return std::nullopt;
     }
@@ -170,7 +170,7 @@ std::optional<CombinationLink> line_link(std::string_view line) {
 ParsedLinks parse_text(std::string_view text) {
     ParsedLinks parsed;
     while (!text.empty()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const std::size_t end = std::min(find_any_byte(text, "\r\n"), text.size());
         const std::string_view line = trim_blanks(text.substr(0, end));
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.empty() || line.starts_with('#')) {
@@ -354,24 +354,23 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
     ImportPlan plan;
     plan.skipped = parsed.unreadable;
     plan.added.reserve(parsed.links.size());
-    Text candidate;
     for (const CombinationLink& link : parsed.links) {
         const std::string_view name = trim_blanks(link.name);
         const std::string_view address = trim_blanks(link.address);
-        if (!profile::is_valid_key(name) || !is_storable_address(address) || taken_addresses.contains(address)) {
+        // Past the address test the link is added: its address is taken at once.
+        if (!profile::is_valid_key(name) || !is_storable_address(address) || !taken_addresses.insert(address).second) {
             ++plan.skipped;
             continue;
         }
-        candidate.assign(name);
-        if (taken_names.contains(name)) {
+        // The name is made in its place in the plan, whose room was reserved: a view of it stays
+        // valid. A name that is taken is not kept by the table, so it can be changed and tried again.
+        CombinationLink& added = plan.added.emplace_back(CombinationLink{Text(name), Text(address)});
+        if (!taken_names.insert(added.name).second) {
             int& n = next_number.try_emplace(name, 2).first->second;
             do {
-                candidate.assign(name).append(" (").append(format_integer(n++)).append(")");
-            } while (taken_names.contains(candidate));
+                added.name.assign(name).append(" (").append(format_integer(n++)).append(")");
+            } while (!taken_names.insert(added.name).second);
         }
-        plan.added.push_back(CombinationLink{candidate, Text(address)});
-        taken_names.insert(plan.added.back().name);
-        taken_addresses.insert(address);
     }
     return plan;
 }
@@ -398,7 +397,7 @@ std::string export_links_text(const std::vector<CombinationLink>& links) {
 
 bool is_storable_address(std::string_view address) {
     constexpr std::string_view unwritable{"\r\n\0\x1A", 4};
-    return starts_with_scheme(address) && address.find_first_of(unwritable) == std::string_view::npos &&
+    return starts_with_scheme(address) && !holds_any_byte(address, unwritable) &&
            address.size() <= longest_address && !last_character_cut(address);
 }
 

@@ -24,7 +24,7 @@ constexpr std::size_t typical_line_bytes = 128;
 constexpr std::string_view unwritable_bytes{"\r\n\0\x1A", 4};
 
 bool has_unwritable_byte(std::string_view s) {
-    return s.find_first_of(unwritable_bytes) != std::string_view::npos;
+    return holds_any_byte(s, unwritable_bytes);
 }
 
 constexpr unsigned char fold_byte(unsigned char c) {
@@ -613,7 +613,8 @@ bool Document::set_values(std::string_view section, const std::vector<Entry>& en
     if (entries.empty()) {
         return true;
     }
-    if (!bytes_.empty() && !lines().back().ended) {
+    // A CR LF at the very end always ends the last line (a lead byte before it stands alone).
+    if (!bytes_.empty() && !std::string_view(bytes_).ends_with(line_break)) {
         // As set_value does: the last line gets its CR LF first, and only then are places found.
         end_last_line();
     }

@@ -35,6 +35,27 @@ std::string_view DataSnapshot::read_entry_view(std::string_view section, std::st
     return lorvane::read_entry_view(document_, section, key);
 }
 
+std::vector<std::string_view> DataSnapshot::read_entry_views(std::string_view section, const TextList& keys) const {
+    std::vector<std::string_view> values(keys.size());
+    std::size_t matched = 0;
+    // A section name is read as a C string without its leading blanks; such names are looked up alone.
+    bool in_step = section.find('\0') == std::string_view::npos && trim_leading_blanks(section) == section;
+    document_.for_each_entry(section, [&](const profile::Document::EntryLine& entry) {
+        // The line's key as the listing cut it: before the "=", or empty without one. The value the
+        // walk gives for the line is the one a lookup of that key finds. A key with a zero byte is
+        // looked up as far as that byte, as a C string: not this line's key.
+        in_step = in_step && matched < keys.size() && keys[matched] == entry.before_equals &&
+                  keys[matched].find('\0') == Text::npos;
+        if (in_step) {
+            values[matched++] = entry_as_read(entry.value.value_or(std::string_view()));
+        }
+    });
+    for (std::size_t i = matched; i < keys.size(); ++i) {
+        values[i] = read_entry_view(section, keys[i]);
+    }
+    return values;
+}
+
 Text DataSnapshot::take_bytes() {
     cut_text_.reset();
     return document_.take_bytes();

@@ -26,6 +26,9 @@ public:
     Text read_entry(const Text& section, const Text& key) const; // same rules as read_entry()
     // The same value as a view into bytes().
     std::string_view read_entry_view(std::string_view section, std::string_view key) const;
+    // read_entry_view for each of `keys`, as a list reads its rows: keys listed from the section
+    // itself, in file order, are matched to its lines in one walk; any other key is looked up.
+    std::vector<std::string_view> read_entry_views(std::string_view section, const TextList& keys) const;
 
     // The whole file as read, text() being its first part, and the same bytes parsed.
     const Text& bytes() const { return document_.bytes(); }

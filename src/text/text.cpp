@@ -3,7 +3,9 @@
 #include "text/gbk.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -187,11 +189,13 @@ TextList split_by(std::string_view text, std::string_view delimiter) {
 }
 
 bool last_character_cut(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        i = next_char(text, i);
+    // A byte below 0x80 always ends a character, so the characters of the run of bytes of 0x80 and
+    // above at the end pair up from its first byte: an odd run leaves its last byte alone.
+    std::size_t run = 0;
+    while (run < text.size() && is_lead_byte(static_cast<unsigned char>(text[text.size() - 1 - run]))) {
+        ++run;
     }
-    return i > text.size();
+    return run % 2 == 1;
 }
 
 bool begins_character(std::string_view text, std::size_t at, std::size_t from) {
@@ -391,6 +395,45 @@ std::optional<std::time_t> parse_timestamp(std::string_view text) {
         return std::nullopt;
     }
     return t;
+}
+
+std::size_t find_any_byte(std::string_view text, std::string_view bytes) {
+    if (bytes.size() == 1) {
+        const void* hit = std::memchr(text.data(), bytes[0], text.size());
+        return hit == nullptr ? std::string_view::npos
+                              : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    }
+    std::array<std::uint64_t, 4> wanted{};
+    bool all_control = true; // every asked byte below 0x20, as line ends and the bytes no file holds
+    for (const char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        wanted[c / 64] |= std::uint64_t{1} << (c % 64);
+        all_control = all_control && c < 0x20;
+    }
+    const auto is_wanted = [&wanted](char b) {
+        const auto c = static_cast<unsigned char>(b);
+        return (wanted[c / 64] >> (c % 64) & 1) != 0;
+    };
+    std::size_t i = 0;
+    if (all_control) {
+        // Eight bytes at a time: most texts hold no byte below 0x20 at all. A byte gets its high bit
+        // set here when it is below 0x20 (bytes of 0x80 and above are masked out by ~word).
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t highs = 0x8080808080808080ULL;
+        for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (((word - 0x20 * ones) & ~word & highs) != 0) {
+                break;
+            }
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (is_wanted(text[i])) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
 }
 
 std::string_view trim_leading_blanks(std::string_view text) {

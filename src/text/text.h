@@ -132,6 +132,14 @@ bool begins_character(std::string_view text, std::size_t at, std::size_t from = 
 // run to megabytes.
 std::size_t next_lead_byte(std::string_view text, std::size_t from, std::size_t limit = std::string_view::npos);
 
+// Byte offset of the first byte of `text` that is one of `bytes`, or npos. One pass over the text
+// (the standard find_first_of looks through the set anew for every byte of the text).
+std::size_t find_any_byte(std::string_view text, std::string_view bytes);
+// True when `text` holds one of `bytes`.
+inline bool holds_any_byte(std::string_view text, std::string_view bytes) {
+    return find_any_byte(text, bytes) != std::string_view::npos;
+}
+
 // Trims bytes 1 to 32 (blanks and control characters) from the ends.
 std::string_view trim_blanks(std::string_view text);
 std::string_view trim_leading_blanks(std::string_view text);

@@ -34,6 +34,39 @@ TEST_F(Snapshot, agreesWithTheFreeFunctions) {
     EXPECT_EQ(hex(snapshot.read_entry("t", "b")), hex("4"));
 }
 
+// A list's rows read in one walk give what a lookup of each key gives: for keys listed from the
+// section, for sections the listing and the lookup find differently, and for keys of no listing.
+TEST_F(Snapshot, entriesReadTogetherAgreeWithOneByOne) {
+    const Text files[]{
+        "[h]\r\n a =1\r\nA=2\r\nb\r\n=3\r\n  =4\r\n\x81[=5\r\nc= \"q\" \r\n[t]\r\na=6\r\n",
+        // the listing takes the first line that starts with "[h]"; the lookup the first header named h
+        "[h]x\r\na=1\r\n[H]\r\na=2\r\nb=3\r\n[h]\r\nb=4\r\n",
+        " [h] \r\nk=1\r\n  [t]\r\nk=2\r\n",
+        "[h]\r\nk=v\r\nz=\0after\r\nlast=w\r\n"s,
+        "[h]\r\nk=\x81\r\nlong=" + std::string(12000, 'x') + "\r\n",
+        "[t]\r\nk=1\r\n",
+        "",
+    };
+    for (const Text& file : files) {
+        SCOPED_TRACE(testing::PrintToString(hex(file)));
+        write_data(file);
+        const DataSnapshot snapshot = DataSnapshot::load(file_);
+        const TextList listed = snapshot.list_section_keys("[h]");
+        const TextList others{"k", "B", "a", "absent", "", "a", "z"};
+        for (const TextList& keys : {listed, others}) {
+            for (const Text section : {"h", "H", " h", "t"}) {
+                SCOPED_TRACE(section);
+                const std::vector<std::string_view> together = snapshot.read_entry_views(section, keys);
+                ASSERT_EQ(together.size(), keys.size());
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    EXPECT_EQ(hex(Text(together[i])), hex(Text(snapshot.read_entry_view(section, keys[i]))))
+                        << "key " << testing::PrintToString(hex(keys[i]));
+                }
+            }
+        }
+    }
+}
+
 // The text is the document's own bytes unless a zero byte or Ctrl+Z cuts it short.
 TEST_F(Snapshot, textIsCutWhereTheRawReadCutsIt) {
     const std::pair<Text, Text> files[]{

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace lorvane {
@@ -288,6 +289,55 @@ TEST(LastCharacterCut, isTrueOnlyForALeadByteWithNothingAfterIt) {
     EXPECT_TRUE(last_character_cut("\x81\x81\x81"));
     EXPECT_FALSE(last_character_cut("a\x81\r\n")); // the lead byte is cut, but the text ends in CR LF
     EXPECT_TRUE(last_character_cut("a\x81\r\n\x81"));
+}
+
+// Against stepping character by character from the start, over every text of up to six bytes made of
+// ASCII, lead bytes, a second byte that is ASCII, and the bytes of a line end.
+TEST(LastCharacterCut, agreesWithSteppingFromTheStart) {
+    const std::string alphabet{'a', '\x81', '\xFE', 'A', '\r', '\n'};
+    const auto stepped = [](std::string_view text) {
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const bool lead = static_cast<unsigned char>(text[i]) >= 0x80;
+            const bool line_end_next = text.substr(i + 1).starts_with("\r\n");
+            i += lead && !line_end_next ? 2 : 1;
+        }
+        return i > text.size();
+    };
+    std::string text;
+    const std::function<void()> every = [&] {
+        ASSERT_EQ(last_character_cut(text), stepped(text)) << testing::PrintToString(hex(text));
+        if (text.size() < 6) {
+            for (const char c : alphabet) {
+                text.push_back(c);
+                every();
+                text.pop_back();
+            }
+        }
+    };
+    every();
+}
+
+// Against the standard search, for texts shorter and longer than a word, with the asked bytes at every
+// place, bytes of 0x80 and above beside them, and sets of control bytes and of others.
+TEST(FindAnyByte, agreesWithFindFirstOf) {
+    const std::string_view sets[]{{"\r\n\0\x1A", 4}, "\r\n", "/?#:", ",=|\t", "=", {"\0", 1}, "\x81\x1F"};
+    const std::string base = "https://jx.example/\x81\xA1?url=abc\xFE\xFEdef";
+    for (const std::string_view set : sets) {
+        for (std::size_t length = 0; length <= base.size(); ++length) {
+            const std::string_view plain = std::string_view(base).substr(0, length);
+            SCOPED_TRACE(testing::PrintToString(hex(std::string(set))));
+            EXPECT_EQ(find_any_byte(plain, set), plain.find_first_of(set)) << testing::PrintToString(hex(std::string(plain)));
+            for (std::size_t at = 0; at < length; ++at) {
+                for (const char c : {'\r', '\n', '\0', '\x1A', '\x1F', '\t', ':', '\x81'}) {
+                    std::string text(plain);
+                    text[at] = c;
+                    EXPECT_EQ(find_any_byte(text, set), std::string_view(text).find_first_of(set))
+                        << testing::PrintToString(hex(text));
+                }
+            }
+        }
+    }
 }
 
 TEST(SplitLines, cutsAsSplitByDoesAndMarksEndedLines) {

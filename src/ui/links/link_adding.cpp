@@ -29,7 +29,7 @@ bool has_web_scheme(const Text& address) {
 }
 
 bool has_line_break(const Text& text) {
-    return text.find_first_of("\r\n") != Text::npos;
+    return holds_any_byte(text, "\r\n");
 }
 
 // The file holds a name only as a key: a name it cannot hold would be cut at its "=", split over two

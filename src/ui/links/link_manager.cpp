@@ -232,9 +232,10 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     // Most lists were never checked and hold no link a subscription dropped: then no row looks.
     const bool any_results = data.document().section_offset(link_check_section()).has_value();
     const bool any_dropped = data.document().section_offset(dropped_link_section()).has_value();
+    const std::vector<std::string_view> addresses = data.read_entry_views(link_section(), names);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Text& name = names[i];
-        const std::string_view address = data.read_entry_view(link_section(), name);
+        const std::string_view address = addresses[i];
         const std::optional<LinkCheckResult> result =
             any_results ? parse_link_check(data.read_entry_view(link_check_section(), name)) : std::nullopt;
         rows.add_row(name);
