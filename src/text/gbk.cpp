@@ -1,4 +1,5 @@
 #include "text/gbk.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -119,10 +120,10 @@ std::size_t utf8_sequence_length(std::string_view s) {
 
 bool is_utf8(std::string_view bytes) {
     std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
+    for (;;) {
+        i = next_lead_byte(bytes, i); // runs of ASCII, eight bytes at a time
+        if (i >= bytes.size()) {
+            break;
         }
         const std::size_t length = utf8_sequence_length(bytes.substr(i));
         if (length == 0) {
