@@ -108,6 +108,9 @@ void refuse_requests(QWebEnginePage& page) {
 
 PageCheck::PageCheck(QString address, QUrl url, int timeout_ms, QObject* parent)
     : QObject(parent), address_(std::move(address)), url_(std::move(url)), timeout_ms_(timeout_ms) {
+    // A coarse timer may fire 5 % early: a page would be given up before its time.
+    limit_.setTimerType(Qt::PreciseTimer);
+    grace_.setTimerType(Qt::PreciseTimer);
     limit_.setSingleShot(true);
     grace_.setSingleShot(true);
     connect(&limit_, &QTimer::timeout, this, &PageCheck::time_is_up);
