@@ -99,6 +99,17 @@ int PageServer::distinct_paths(const std::string& prefix) const {
     return static_cast<int>(distinct.size());
 }
 
+std::optional<std::chrono::steady_clock::time_point> PageServer::first_request_at() const {
+    const std::lock_guard lock(mutex_);
+    return first_request_at_;
+}
+
+void PageServer::forget() {
+    const std::lock_guard lock(mutex_);
+    seen_.clear();
+    first_request_at_.reset();
+}
+
 void PageServer::accept_all() {
     for (;;) {
         const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -138,6 +149,9 @@ void PageServer::serve(int connection) {
     {
         std::unique_lock lock(mutex_);
         seen_.push_back(path);
+        if (!first_request_at_) {
+            first_request_at_ = std::chrono::steady_clock::now();
+        }
         if (const auto found = routes_.find(path); found != routes_.end()) {
             reply = found->second;
         }

@@ -4,9 +4,11 @@
 // (or 404), or, when told to stay silent, accepts the connection and never answers. Two of them make
 // two origins. It counts the requests of each path, so that a test sees what a page asked for.
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +40,9 @@ public:
     int requests(const std::string& prefix) const;
     // Distinct such paths asked for.
     int distinct_paths(const std::string& prefix) const;
+    // When the first request arrived since the last forget(), if one did.
+    std::optional<std::chrono::steady_clock::time_point> first_request_at() const;
+    void forget();
 
 private:
     void accept_all();
@@ -51,6 +56,7 @@ private:
     bool stopping_ = false;
     std::map<std::string, Reply> routes_;
     std::vector<std::string> seen_;
+    std::optional<std::chrono::steady_clock::time_point> first_request_at_;
     std::vector<int> connections_;
     std::thread acceptor_;
     std::vector<std::thread> answers_;

@@ -72,6 +72,19 @@ TEST(ProbeStdin, LoadsAtMostFourPagesAtOnce) {
     EXPECT_EQ(server.distinct_paths("/hold/"), pages);
 }
 
+// The main program may forget to close the probe's input; the probe then ends itself once it has had
+// nothing to do for 30 s (it is still running right after its last answer).
+TEST(ProbeStdin, IdleProbeEndsItselfWithInputStillOpen) {
+    PageServer server;
+    server.route("/a", playing_page());
+    StdinProbe probe({});
+    probe.send(server.address("/a"));
+    ASSERT_EQ(probe.wait_for_lines(1).size(), 1U);
+    EXPECT_TRUE(probe.running());
+    EXPECT_EQ(probe.wait_for_exit(), 0);
+    EXPECT_EQ(probe.read_available(0).size(), 1U);
+}
+
 TEST(ProbeStdin, InputClosedAtOnceEndsWithNothing) {
     StdinProbe probe({});
     probe.close_input();
