@@ -15,14 +15,17 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 using namespace lorvane::probe;
 using namespace Qt::Literals::StringLiterals;
@@ -62,12 +65,48 @@ bool settle_sandbox() {
     return true;
 }
 
-// Standard input read on a thread of its own, each line handed to the runner on the GUI thread.
-void read_lines(Runner& runner) {
-    std::thread([&runner] {
+// Standard input read on a thread of its own, each line handed to the runner on the GUI thread. The
+// thread is stopped and joined before the runner goes, also when the probe ends with its input still
+// open (idle, or told to end by a signal).
+class StdinReader {
+public:
+    explicit StdinReader(Runner& runner) : runner_(runner) {
+        if (::pipe2(stop_, O_CLOEXEC) == 0) {
+            thread_ = std::thread([this] { read_lines(); });
+        } else {
+            runner_.end_of_input();
+        }
+    }
+    ~StdinReader() {
+        if (thread_.joinable()) {
+            const char byte = 1;
+            [[maybe_unused]] const auto written = ::write(stop_[1], &byte, 1);
+            thread_.join();
+        }
+        for (const int fd : stop_) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    StdinReader(const StdinReader&) = delete;
+    StdinReader& operator=(const StdinReader&) = delete;
+
+private:
+    void read_lines() {
         std::string pending;
         char buffer[4096];
         for (;;) {
+            pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(watched, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            if (watched[1].revents != 0) {
+                return; // the runner is going: nothing more may be handed to it
+            }
             const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) {
                 continue;
@@ -77,21 +116,30 @@ void read_lines(Runner& runner) {
             }
             pending.append(buffer, static_cast<std::size_t>(got));
             for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-                const QString line = QString::fromUtf8(pending.data(), static_cast<qsizetype>(end)).trimmed();
+                hand_over(QString::fromUtf8(pending.data(), static_cast<qsizetype>(end)).trimmed(), false);
                 pending.erase(0, end + 1);
-                QMetaObject::invokeMethod(&runner, [&runner, line] { runner.add(line); }, Qt::QueuedConnection);
             }
         }
-        const QString last = QString::fromUtf8(pending).trimmed();
+        hand_over(QString::fromUtf8(pending).trimmed(), true);
+    }
+
+    void hand_over(const QString& line, bool last) {
+        Runner& runner = runner_;
         QMetaObject::invokeMethod(
-            &runner,
-            [&runner, last] {
-                runner.add(last);
-                runner.end_of_input();
+            &runner_,
+            [&runner, line, last] {
+                runner.add(line);
+                if (last) {
+                    runner.end_of_input();
+                }
             },
             Qt::QueuedConnection);
-    }).detach();
-}
+    }
+
+    Runner& runner_;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -126,9 +174,10 @@ int main(int argc, char* argv[]) {
 
     Runner runner(options->timeout_ms, stdout);
     QObject::connect(&runner, &Runner::finished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+    std::optional<StdinReader> reader;
     if (options->from_stdin) {
         runner.end_when_idle();
-        read_lines(runner);
+        reader.emplace(runner);
     } else {
         for (const std::string& address : options->addresses) {
             runner.add(QString::fromStdString(address));

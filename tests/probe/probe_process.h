@@ -56,6 +56,8 @@ public:
     std::vector<ProbeLine> read_available(int wait_ms);
     // Waits until the probe has answered `count` lines in all (or has exited); returns them all.
     std::vector<ProbeLine> wait_for_lines(std::size_t count);
+    // SIGTERM, as a client that ends the probe sends.
+    void terminate() { process_.terminate(); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
     // Waits for the exit; its status, -1 if it crashed.
     int wait_for_exit();

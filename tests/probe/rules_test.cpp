@@ -122,5 +122,21 @@ TEST(ProbeFolders, WritesNothingOutsideItsOwnFolder) {
     }
 }
 
+// Ended by a signal with its input still open, the probe still removes its folder and ends normally.
+TEST(ProbeFolders, SignalledProbeRemovesItsFolder) {
+    TempFolder watched;
+    PageServer server;
+    server.route("/page", html("<html><body>page</body></html>"));
+    QProcessEnvironment environment = probe_environment();
+    environment.insert(u"TMPDIR"_s, QString::fromStdString(watched.path()));
+    StdinProbe probe({}, environment);
+    probe.send(server.address("/page"));
+    ASSERT_EQ(probe.wait_for_lines(1).size(), 1U);
+    EXPECT_EQ(watched.names().size(), 1U) << "the probe's own folder, while it runs";
+    probe.terminate();
+    EXPECT_EQ(probe.wait_for_exit(), 0);
+    EXPECT_EQ(watched.names(), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace lorvane::test
