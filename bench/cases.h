@@ -116,6 +116,9 @@ void paste_after_start_up(MainWindow& main, const BackgroundFetcher& fetcher, co
 // The link checks of print_checks beside a combine, `repetitions` times over one data file of links.
 CheckTimes time_checks_beside_combine(int repetitions);
 
+// lorvane-probe's figures (see ProbeFigures), each the median of `repetitions` runs after one to warm up.
+ProbeFigures time_probe(int repetitions);
+
 // The same gap with nothing on the GUI thread but the timer, watched for `watch_ms`: what the machine
 // itself allows (a virtual machine's scheduling can hold a sleeping thread back for tens of ms).
 double stall_when_idle(int watch_ms);

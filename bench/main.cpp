@@ -49,6 +49,8 @@ constexpr std::size_t import_lines = 20000;
 constexpr std::size_t stored_links = 3000;
 // Each run of the link checks takes a stall time of 2 s.
 constexpr int checks_repetitions = 3;
+// Each run of the play check starts the web engine once or twice.
+constexpr int probe_repetitions = 5;
 
 struct Options {
     std::vector<std::size_t> sizes{1000, 10000, 100000};
@@ -65,7 +67,7 @@ struct Options {
                          "                     [--only scan|write|floor|listing|per-key-reads|history|toolkit-rows|\n"
                          "                             remove|combine|start-up|start-up-silent|empty|\n"
                          "                             stall-start-up|stall-combine|link-manager|import|import-json|\n"
-                         "                             store-links|checks]\n"
+                         "                             store-links|checks|probe]\n"
                          "       lorvane_bench --write-data-file RECORDS FOLDER\n");
     std::exit(EXIT_FAILURE);
 }
@@ -271,6 +273,16 @@ void run_only(const Options& options) {
     }
 }
 
+// The play check's figures, when the probe was built (it needs Qt WebEngine).
+void run_probe(int repetitions) {
+#ifdef LORVANE_PROBE
+    print_probe(time_probe(repetitions));
+#else
+    (void)repetitions;
+    std::printf("\nPlay check: not measured, lorvane-probe was not built (Qt WebEngine is missing)\n");
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -295,6 +307,10 @@ int main(int argc, char* argv[]) {
         print_checks(time_checks_beside_combine(options.repetitions), options.repetitions);
         return EXIT_SUCCESS;
     }
+    if (options.only == u"probe") {
+        run_probe(options.repetitions);
+        return EXIT_SUCCESS;
+    }
     if (!options.only.isEmpty()) {
         run_only(options);
         return EXIT_SUCCESS;
@@ -314,5 +330,8 @@ int main(int argc, char* argv[]) {
 
     std::fprintf(stderr, "lorvane_bench: link checks...\n");
     print_checks(time_checks_beside_combine(checks_repetitions), checks_repetitions);
+
+    std::fprintf(stderr, "lorvane_bench: play check...\n");
+    run_probe(probe_repetitions);
     return EXIT_SUCCESS;
 }

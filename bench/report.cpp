@@ -24,6 +24,9 @@ constexpr double import_growth_limit = 2.5;
 constexpr double checks_limit_stalls = 1.2;
 constexpr double title_limit_pages = 1.2;
 constexpr double ms_per_s = 1000.0;
+constexpr double probe_links_limit = 2.5;
+constexpr double probe_start_limit = 1.5;
+constexpr double probe_pss_limit_mb = 300.0;
 // Megabytes of 1,000,000 bytes, the stricter reading of the limit; VmHWM counts kB of 1,024 bytes.
 constexpr double bytes_per_mb = 1e6;
 constexpr double bytes_per_kb = 1024.0;
@@ -256,6 +259,32 @@ void print_checks(const CheckTimes& times, int repetitions) {
                  checks_limit_stalls * stall_ms, times.checks.median / stall_ms, "stall");
     print_target("title recorded <= 1.2 x the page's answer time", times.title.median, "ms",
                  title_limit_pages * page_ms, times.title.median / page_ms, "page");
+}
+
+void print_probe(const ProbeFigures& f) {
+    std::printf("\nPlay check (lorvane-probe), pages of a local server whose player asks for its playlist %d ms\n"
+                "after the load. Medians of %d runs, each from the start of the program to its end or to the\n"
+                "page's first request:\n",
+                probe_player_delay_ms, f.repetitions);
+    const std::pair<const char*, const Spread*> figures[] = {
+        {"one working link", &f.one_link},
+        {"eight working links at once", &f.eight_links},
+        {"probe: start to first request", &f.probe_first_request},
+        {"bare QWebEnginePage: start to first request", &f.bare_first_request},
+    };
+    for (const auto& [name, spread] : figures) {
+        std::printf("  %-52s %10.2f ms  (shortest %.2f, longest %.2f)\n", name, spread->median, spread->min,
+                    spread->max);
+    }
+    const double one = f.one_link.median;
+    print_target("eight links at once <= 2.5 x one link", f.eight_links.median, "ms", probe_links_limit * one,
+                 f.eight_links.median / one, "one link");
+    const double bare = f.bare_first_request.median;
+    print_target("probe's first request <= 1.5 x a bare page's", f.probe_first_request.median, "ms",
+                 probe_start_limit * bare, f.probe_first_request.median / bare, "bare page");
+    const double mb = megabytes(f.peak_pss_kb);
+    print_target("peak summed PSS, four pages <= 300 MB", mb, "MB", probe_pss_limit_mb, mb / probe_pss_limit_mb,
+                 "the limit");
 }
 
 void print_stall(const Stall& stall) {

@@ -85,6 +85,21 @@ struct CheckTimes {
 // Prints the two figures of the checks and their targets.
 void print_checks(const CheckTimes& times, int repetitions);
 
+// The player of the play check's pages asks for its playlist this long after the load.
+inline constexpr int probe_player_delay_ms = 300;
+// The play check, lorvane-probe, from its start to its end, each median of `repetitions` runs.
+struct ProbeFigures {
+    int repetitions = 0;
+    Spread one_link;            // one working page checked
+    Spread eight_links;         // eight working pages checked at once (four pages load at a time)
+    Spread probe_first_request; // from the probe's start to the page's first request
+    Spread bare_first_request;  // the same for a bare QWebEnginePage in a program of its own
+    long peak_pss_kb = 0;       // summed PSS of the probe and its engine's processes, four pages open
+};
+
+// Prints the probe's figures and their targets.
+void print_probe(const ProbeFigures& f);
+
 // Prints the table of all sizes with each figure's median, shortest and longest run, the peak memory
 // and every target with its ratio and whether it is met. The window targets are judged at 100,000
 // records and the per-key comparison at 10,000, when those sizes were measured; every target judges

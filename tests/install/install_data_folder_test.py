@@ -122,7 +122,9 @@ def main():
             extra_env = {} if xdg is None else {"XDG_DATA_HOME": str(path(xdg))}
             problems = run_to_announcement(case, program, path(cwd), extra_env, [str(path(a)) for a in arguments],
                                            path(expected), [path(folder) for folder in absent])
-            if not writable and sorted(p.name for p in bin_folder.iterdir()) != ["lorvane"]:
+            # Only the installed programs: the play check, when it is built, sits beside the program.
+            beside = sorted(p.name for p in bin_folder.iterdir() if p.name != "lorvane-probe")
+            if not writable and beside != ["lorvane"]:
                 problems.append("beside the program: %s" % sorted(p.name for p in bin_folder.iterdir()))
             failures.extend("%s: %s" % (name, problem) for problem in problems)
             if (bin_folder / "Data").is_dir():

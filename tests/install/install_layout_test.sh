@@ -5,10 +5,13 @@
 # there, it names the entry as their handler once the desktop's cache is made, as the package's
 # installation has desktop-file-utils do.
 #
-#     install_layout_test.sh <build folder> <id>
+#     install_layout_test.sh <build folder> <id> [probe]
+#
+# With "probe", the build has the play check, which is installed beside the program.
 set -euo pipefail
 build=$1
 id=$2
+probe=${3:-}
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -31,10 +34,29 @@ expected=(
 for size in "${sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
+if [ "$probe" = probe ]; then
+    expected+=(bin/lorvane-probe)
+fi
 if ! diff -u <(printf '%s\n' "${expected[@]}" | sort) <(cd "$usr" && find . -type f -printf '%P\n' | sort); then
     fail "the installed files differ from the expected ones (- expected, + installed)"
 fi
 [ -x "$usr/bin/lorvane" ] || fail "bin/lorvane is not executable"
+if [ "$probe" = probe ]; then
+    [ -x "$usr/bin/lorvane-probe" ] || fail "bin/lorvane-probe is not executable"
+    # Each part alone, as its own package installs it.
+    for component in lorvane probe; do
+        part=$(mktemp -d)
+        DESTDIR="$part" cmake --install "$build" --prefix /usr --component "$component" >/dev/null
+        listed=$(cd "$part/usr" && find . -type f -printf '%P\n' | sort)
+        rm -rf "$part"
+        if [ "$component" = probe ]; then
+            [ "$listed" = bin/lorvane-probe ] || fail "the probe's component holds: $listed"
+        else
+            grep -qx bin/lorvane <<<"$listed" || fail "the program's component lacks bin/lorvane"
+            ! grep -qx bin/lorvane-probe <<<"$listed" || fail "the program's component holds the probe"
+        fi
+    done
+fi
 
 # Each PNG is the size its folder says, and not blank: once the filter byte of each row is set aside, a
 # fully transparent image inflates to nothing but zero bytes.
