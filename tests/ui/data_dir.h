@@ -45,6 +45,7 @@ public:
                 done(HttpResponse{});
             },
             .open_browser = [](const Text&) {},
+            .check_play = {},
             .announcement_endpoint = {},
         };
     }
