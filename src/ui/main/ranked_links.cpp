@@ -83,6 +83,8 @@ void MainWindow::set_up_ranked_menu() {
     ranked_button->setArrowType(Qt::DownArrow);
     ranked_button->setToolTip(u"按检测结果选择线路打开"_s);
     ranked_button->setPopupMode(QToolButton::InstantPopup);
+    // The button is its arrow: the style's own small menu arrow beside it would be a second one.
+    ranked_button->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
     ranked_button->setFocusPolicy(Qt::StrongFocus);
     ranked_menu->setObjectName(u"线路菜单"_s);
     ranked_button->setMenu(ranked_menu);

@@ -2,6 +2,7 @@
 // beside "组合全屏打开" and choosing from it, Ctrl+N, and the checks a pasted address starts (counted in
 // the log of a scripted stand-in for lorvane-probe).
 
+#include "data_file_writes.h"
 #include "fake_probe.h"
 #include "main_test_support.h"
 
@@ -17,9 +18,6 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
 using namespace Qt::Literals::StringLiterals;
 using lorvane::MainWindow;
 using lorvane::Services;
@@ -27,19 +25,12 @@ using lorvane::Text;
 using lorvane::test::bytes;
 using lorvane::test::control;
 using lorvane::test::DataDir;
+using lorvane::test::file_of;
 using lorvane::test::show_and_activate;
 
 namespace {
 
 const QString tencent_page = u"https://v.qq.com/x/cover/abc.html"_s;
-
-Text file_of(const QStringList& lines) {
-    Text file;
-    for (const QString& line : lines) {
-        file += lorvane::from_qstring(line) + "\r\n";
-    }
-    return file;
-}
 
 QString stamp_at(std::time_t moment) {
     return lorvane::to_qstring(lorvane::format_timestamp(moment));
@@ -101,33 +92,6 @@ QStringList marks(const MainWindow& window) {
     }
     return texts;
 }
-
-// Counts the data file's writes: each writes a new file named ".URL.ini.lorvane-new-..." first.
-class WriteCounter {
-public:
-    explicit WriteCounter(const DataDir& dir) : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        inotify_add_watch(watch_, QFile::encodeName(dir.data_folder()).constData(), IN_CREATE);
-    }
-    ~WriteCounter() { close(watch_); }
-    WriteCounter(const WriteCounter&) = delete;
-    WriteCounter& operator=(const WriteCounter&) = delete;
-
-    int count() {
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t length; (length = read(watch_, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                writes_ += event->len > 0 && std::string_view(event->name).starts_with(".URL.ini.lorvane-new-") ? 1 : 0;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return writes_;
-    }
-
-private:
-    int watch_;
-    int writes_ = 0;
-};
 
 } // namespace
 
@@ -259,7 +223,7 @@ void RankedLinksTest::paste_checksTheLinksWithoutAFreshResult_fourAtOnce_results
     lorvane::ProbeClient client(probe.path(), fetcher.as_fetcher());
     Services services = dir.services();
     services.check_play = client.as_play_check();
-    WriteCounter writes(dir);
+    const lorvane::test::DataFileWrites writes(dir);
     MainWindow window(services);
     window.set_pasted_address(tencent_page);
     QTRY_COMPARE(probe.asked().size(), 9);
@@ -269,7 +233,8 @@ void RankedLinksTest::paste_checksTheLinksWithoutAFreshResult_fourAtOnce_results
     QVERIFY(!probe.asked().contains(u"http://127.0.0.1:9/0/?u=https://v.qq.com/x/cover/abc.html"_s));
     QCOMPARE(probe.most_in_hand(), 4);
     // Nine results, not nine writes.
-    QVERIFY2(writes.count() <= 3, qPrintable(QString::number(writes.count())));
+    const int written = writes.count();
+    QVERIFY2(written >= 1 && written <= 3, qPrintable(QString::number(written)));
     const lorvane::DataFile data = dir.data();
     const QString stamp = stamp_at(now);
     const auto site = [&data](const char* key) {
