@@ -72,7 +72,8 @@ public:
         std::optional<LinkCheckResult> result;
     };
     std::vector<RankedLink> ranked_links(const DataSnapshot& data) const;
-    // The arrow menu beside "组合全屏打开" filled anew: "换一条线路", then the ranked links.
+    // The arrow menu beside "组合全屏打开" filled anew: "换一条线路", then the first 40 ranked links
+    // and, after them, how many more there are.
     void fill_ranked_menu();
     // A link chosen from the ranked menu: opens the pasted address with it as a combine does,
     // record included; the selector shows it, "默认选中项" stays.

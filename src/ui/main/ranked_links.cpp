@@ -34,6 +34,10 @@ constexpr QRect ranked_button_place{690, 24, 18, 32};
 // Typing changes the text at every key: the checks wait until it has stood still this long.
 constexpr int address_settle_ms = 300;
 constexpr int menu_mark_size = 10;
+// A menu builds and measures every entry before it shows: twenty thousand links would keep the user
+// waiting for seconds, and nobody reads that far down. The best ones are listed; the rest stay in the
+// link manager, which lists them all.
+constexpr std::size_t ranked_menu_entries = 40;
 
 // The mark of a result: green when a video played, amber when the page only answered (the probe
 // could not run), red when it failed; none for a link not checked for the site.
@@ -121,7 +125,9 @@ void MainWindow::fill_ranked_menu() {
     ranked_menu->clear();
     ranked_menu->addAction(next_link_action);
     ranked_menu->addSeparator();
-    for (const RankedLink& link : ranked_links(DataSnapshot::load(services_.data))) {
+    const std::vector<RankedLink> ranked = ranked_links(DataSnapshot::load(services_.data));
+    for (std::size_t i = 0; i < ranked.size() && i < ranked_menu_entries; ++i) {
+        const RankedLink& link = ranked[i];
         QString name = to_qstring(link.name);
         name.replace(u'&', u"&&"_s);
         const Text status = check_status_text(link.result);
@@ -130,6 +136,10 @@ void MainWindow::fill_ranked_menu() {
                                                 name + u'\t' + (status.empty() ? u"未检测"_s : to_qstring(status)));
         entry->setData(QByteArray::fromStdString(link.name));
         connect(entry, &QAction::triggered, this, [this, name = link.name] { open_with_ranked_link(name); });
+    }
+    if (ranked.size() > ranked_menu_entries) {
+        ranked_menu->addAction(u"……另有 %1 条线路,见“默认链接设置”"_s.arg(ranked.size() - ranked_menu_entries))
+            ->setEnabled(false);
     }
 }
 

@@ -102,6 +102,7 @@ private slots:
     void initTestCase();
     void rankedMenu_listsEveryLinkForThePastedSite_data();
     void rankedMenu_listsEveryLinkForThePastedSite();
+    void rankedMenu_ofALongList_showsTheBestAndCountsTheRest();
     void selectorItems_carryTheSitesMarks_theirTextsStayTheNames();
     void choosingFromTheMenu_opensAsACombine_recordIncluded_selectorShowsIt_defaultStays();
     void ctrlN_walksTheRanking_fromTheLinkUsedLast_defaultStays();
@@ -144,6 +145,24 @@ void RankedLinksTest::rankedMenu_listsEveryLinkForThePastedSite() {
     window.set_pasted_address(pasted);
     QCOMPARE(menu_texts(window), entries);
     QCOMPARE(ranked_menu(window).actions().value(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+}
+
+void RankedLinksTest::rankedMenu_ofALongList_showsTheBestAndCountsTheRest() {
+    QStringList lines{u"[可选组合链接]"_s};
+    for (int i = 0; i < 45; ++i) {
+        lines << u"线路%1=http://l%1/?u="_s.arg(i);
+    }
+    // The last link is the fastest: the ranking, not the list's order, decides who is shown.
+    lines << u"[组合框配置]"_s << u"粘贴后自动检测=0"_s << u"[播放检测]"_s << u"线路44@v.qq.com=10|正常|t"_s;
+    lorvane::test::RecordedWindow recorded(file_of(lines));
+    MainWindow& window = recorded.window();
+    window.set_pasted_address(tencent_page);
+    const QStringList entries = menu_texts(window);
+    QCOMPARE(entries.size(), 2 + 40 + 1);
+    QCOMPARE(entries.value(2), u"线路44\t正常 10毫秒"_s);
+    QCOMPARE(entries.value(41), u"线路38\t未检测"_s);
+    QCOMPARE(entries.last(), u"……另有 5 条线路,见“默认链接设置”"_s);
+    QVERIFY(!ranked_menu(window).actions().last()->isEnabled());
 }
 
 void RankedLinksTest::selectorItems_carryTheSitesMarks_theirTextsStayTheNames() {
