@@ -11,6 +11,7 @@
 #include "platform/run_dir.h"
 #include "ui/kit/background_fetcher.h"
 #include "ui/kit/look.h"
+#include "ui/kit/play_checker.h"
 #include "ui/kit/services.h"
 #include "ui/links/subscription_updater.h"
 #include "ui/main/main_window.h"
@@ -60,7 +61,11 @@ int main(int argc, char* argv[]) {
     // Declared before the windows, so it outlives them: when the program ends, what is still being
     // fetched is abandoned at once, a host name still being looked up included.
     lorvane::BackgroundFetcher fetcher;
-    const lorvane::Services services = lorvane::real_services(data_root, fetcher.as_fetcher());
+    // The play checks load pages in lorvane-probe, installed beside the program; without it, or
+    // where it can have no sandbox, they are today's HTTP checks.
+    lorvane::ProbeClient probe(lorvane::ProbeClient::probe_beside_program(), fetcher.as_fetcher());
+    const lorvane::Services services =
+        lorvane::real_services(data_root, fetcher.as_fetcher(), probe.as_play_check());
 
     lorvane::MainWindow window(services);
     lorvane::connect_windows(window, services);

@@ -1,5 +1,6 @@
 #include "store/link_check.h"
 
+#include "store/play_check.h"
 #include "store/subscription.h"
 #include "text/gbk.h"
 
@@ -83,8 +84,9 @@ void forget_link_names(profile::Document& document, const TextList& names) {
     // megabytes, and most files hold none of these sections. One pass over the bytes finds which of
     // them a header may name: "[" and the name right after it (no ASCII letter in the names, so their
     // bytes alone). A "[" that is the second byte of a character only costs a lookup.
-    const std::array<const Text*, 3> sections{&link_check_section(), &link_origin_section(), &dropped_link_section()};
-    std::array<bool, 3> named{};
+    const std::array<const Text*, 4> sections{&link_check_section(), &link_origin_section(), &dropped_link_section(),
+                                              &play_check_section()};
+    std::array<bool, 4> named{};
     const std::string_view bytes = document.bytes();
     for (std::size_t at = bytes.find('['); at != std::string_view::npos; at = bytes.find('[', at + 1)) {
         const std::string_view rest = bytes.substr(at + 1);
@@ -92,10 +94,14 @@ void forget_link_names(profile::Document& document, const TextList& names) {
             named[i] = named[i] || rest.starts_with(*sections[i]);
         }
     }
-    for (std::size_t i = 0; i < sections.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < sections.size(); ++i) {
         if (named[i]) {
             document.remove_keys(*sections[i], names);
         }
+    }
+    // The results per site are kept under name "@" host.
+    if (named.back()) {
+        forget_site_results(document, names);
     }
 }
 
@@ -158,7 +164,8 @@ bool delete_all_links(const DataFile& file) {
     return file.change([](profile::Document& document) {
         bool removed = false;
         for (const Text* section :
-             {&link_section(), &link_check_section(), &link_origin_section(), &dropped_link_section()}) {
+             {&link_section(), &link_check_section(), &link_origin_section(), &dropped_link_section(),
+              &play_check_section()}) {
             removed = document.remove_section(*section) || removed;
         }
         return removed;

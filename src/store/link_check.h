@@ -32,7 +32,7 @@ Text format_link_check(const LinkCheckResult& result);
 // whole with a body.
 Text answer_failure(const HttpResponse& answer);
 
-// Drops what the file keeps beside the links of these names: their check results, the subscriptions
+// Drops what the file keeps beside the links of these names: their check results (per site too), the subscriptions
 // they came from and the marks of links their subscription dropped. For names whose link went or took
 // another address: all of that was about the old link.
 void forget_link_names(profile::Document& document, const TextList& names);
@@ -47,7 +47,7 @@ bool write_link(const DataFile& file, const Text& name, const Text& address);
 // the names that no link holds any more (forget_link_names).
 RemovalResult delete_links(const DataFile& file, const TextList& names);
 
-// Removes the link section with the results, the links' origins and the marks of dropped links, in one
+// Removes the link section with the results (the last ones and those per site), the links' origins and the marks of dropped links, in one
 // write; the subscriptions stay. True also when there was nothing to remove.
 bool delete_all_links(const DataFile& file);
 

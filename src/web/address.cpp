@@ -47,6 +47,35 @@ bool begins_with_web_scheme(std::string_view text) {
     return false;
 }
 
+Text address_host(const Text& address) {
+    std::string_view rest = address;
+    bool web = false;
+    for (const std::string_view scheme : web_schemes) {
+        if (rest.starts_with(scheme)) {
+            rest.remove_prefix(scheme.size());
+            web = true;
+            break;
+        }
+    }
+    if (!web) {
+        return {};
+    }
+    rest = rest.substr(0, rest.find_first_of("/?#\\"));
+    if (const std::size_t user = rest.rfind('@'); user != std::string_view::npos) {
+        rest.remove_prefix(user + 1);
+    }
+    // A bracketed IPv6 host keeps its colons; otherwise a colon starts the port.
+    const std::size_t port = rest.starts_with('[') ? rest.find("]:") + 1 : rest.rfind(':');
+    if (port != std::string_view::npos && port != 0) {
+        rest = rest.substr(0, port);
+    }
+    Text host(rest);
+    std::transform(host.begin(), host.end(), host.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return host;
+}
+
 bool is_plain_web_address(const Text& address) {
     constexpr auto del = static_cast<unsigned char>(0x7F);
     const auto is_blank_or_control = [](char c) {

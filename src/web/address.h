@@ -26,6 +26,11 @@ bool begins_with_web_scheme(std::string_view text);
 // clipboard) must be of this kind before the program acts on them.
 bool is_plain_web_address(const Text& address);
 
+// The site an address belongs to: its host name in small letters, without the user part and the
+// port; empty text for an address that is no web address. Check results are kept per site, since a
+// parse service may play one video site's pages and not another's.
+Text address_host(const Text& address);
+
 // Text from outside the window longer than this, in bytes, is no address to act on: an address, or
 // share text holding one, is far shorter.
 inline constexpr std::size_t outside_text_limit = 4096;

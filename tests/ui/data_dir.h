@@ -8,15 +8,26 @@
 #include "store/data_file.h"
 #include "text/text.h"
 #include "ui/kit/services.h"
+#include "ui/kit/widget_text.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <ctime>
 #include <functional>
 
 namespace lorvane::test {
+
+// The lines (UTF-8 here, GBK in the file), each ended by CR LF.
+inline Text file_of(const QStringList& lines) {
+    Text file;
+    for (const QString& line : lines) {
+        file += from_qstring(line) + "\r\n";
+    }
+    return file;
+}
 
 // 17 June 2020, 9:05:03 UTC: its record key is "2020年6月17日9时5分3秒" when the local zone is UTC.
 inline constexpr std::time_t fixed_moment = 1592384703;
@@ -45,6 +56,7 @@ public:
                 done(HttpResponse{});
             },
             .open_browser = [](const Text&) {},
+            .check_play = {},
             .announcement_endpoint = {},
         };
     }

@@ -127,5 +127,24 @@ TEST(WebScheme, smallLettersOnly) {
     EXPECT_FALSE(begins_with_web_scheme(" http://a"));
 }
 
+// The site a check result is kept under.
+TEST(AddressHost, isTheHostInSmallLetters_withoutUserAndPort) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"https://v.qq.com/x/cover/abc.html", "v.qq.com"},
+        {"http://WWW.IQIYI.COM", "www.iqiyi.com"},
+        {"https://user:pw@m.youku.com:8443/v?id=1#t", "m.youku.com"},
+        {"http://127.0.0.1:8080?x=1", "127.0.0.1"},
+        {"http://[::1]:8080/a", "[::1]"},
+        {"http://[::1]/a", "[::1]"},
+        {"https://a.example#x@evil", "a.example"},
+        {"ftp://v.qq.com/", ""},
+        {"v.qq.com/x.html", ""},
+        {"", ""},
+    };
+    for (const auto& [address, host] : cases) {
+        EXPECT_EQ(address_host(address), host) << address;
+    }
+}
+
 } // namespace
 } // namespace lorvane

@@ -27,14 +27,23 @@ Text announcement_endpoint() {
     return announcement_server_root() + Text(announcement_path);
 }
 
-Services real_services(const Text& program_folder, PageFetcher fetch) {
+Services real_services(const Text& program_folder, PageFetcher fetch, PlayCheck check_play) {
     return Services{
         .data = DataFile(program_folder),
         .clock = [] { return current_time(); },
         .fetch = std::move(fetch),
         .open_browser = desktop_browser(),
+        .check_play = std::move(check_play),
         .announcement_endpoint = announcement_endpoint(),
     };
+}
+
+void check_play(const Services& services, const Text& address, QObject& receiver, CheckDone done) {
+    if (services.check_play) {
+        services.check_play(address, receiver, std::move(done));
+    } else {
+        check_reachable(services.fetch, address, receiver, std::move(done));
+    }
 }
 
 } // namespace lorvane

@@ -3,6 +3,7 @@
 // What the link manager's 状态 column shows for a link: its check, or that its subscription dropped it.
 
 #include "store/link_check.h"
+#include "store/play_check.h"
 #include "text/text.h"
 
 #include <optional>
@@ -11,9 +12,6 @@ namespace lorvane {
 
 // "检测中...", while the answer is awaited.
 Text check_running_status();
-
-// "正常 123毫秒", "失败 " and the reason, or empty text for a link never checked.
-Text check_status_text(const std::optional<LinkCheckResult>& result);
 
 // "订阅中已移除": the link's subscription no longer lists it. It stands in place of the link's last
 // check result when the list is filled; a check started since shows its progress and its result.

@@ -11,6 +11,7 @@
 #include "text/gbk.h"
 #include "ui/kit/check_list.h"
 #include "ui/links/check_status.h"
+#include "ui/kit/play_checker.h"
 #include "web/address.h"
 
 #include <QAction>
@@ -28,43 +29,26 @@ namespace {
 constexpr int address_column = 2;
 constexpr int status_column = 3;
 
-// Stands in for the pasted address while nothing is pasted: a video page every parse service knows.
-constexpr const char* default_check_page = "https://www.iqiyi.com/";
-
-// The address a check fetches for a link, as the main window would combine it with the pasted text.
-Text check_address(const Text& link_address, const Text& pasted) {
-    const Text target = address_in_pasted_text(pasted);
-    return combine_address(link_address, target.empty() ? Text(default_check_page) : target);
-}
-
-// Alive: a 2xx answer with a body, arrived whole within the time-outs. The figure is the time the
-// whole answer took.
-LinkCheckResult judge(const HttpResponse& answer, const Text& checked_at) {
-    Text failure = answer_failure(answer);
-    if (!failure.empty()) {
-        return LinkCheckResult{-1, std::move(failure), checked_at};
-    }
-    return LinkCheckResult{answer.elapsed_ms, gbk("正常"), checked_at};
-}
-
 } // namespace
 
 Text check_running_status() {
     return gbk("检测中...");
 }
 
-Text check_status_text(const std::optional<LinkCheckResult>& result) {
-    if (!result) {
-        return {};
-    }
-    if (result->alive()) {
-        return gbk("正常 ") + format_integer(result->milliseconds) + gbk("毫秒");
-    }
-    return gbk("失败 ") + result->reason;
-}
-
 Text dropped_from_subscription_status() {
     return gbk("订阅中已移除");
+}
+
+void LinkManagerWindow::set_pasted_text(const Text& pasted) {
+    pasted_text_ = pasted;
+    const DataSnapshot data = DataSnapshot::load(services_.data);
+    aim_checks(data);
+    fill_link_list(data);
+}
+
+void LinkManagerWindow::aim_checks(const DataSnapshot& data) {
+    check_target_ = check_target(pasted_text_, data.document());
+    check_host_ = address_host(check_target_);
 }
 
 void LinkManagerWindow::set_up_context_menu() {
@@ -127,46 +111,42 @@ void LinkManagerWindow::check_links(const TextList& names) {
             continue;
         }
         show_check_status(name, address, check_running_status());
-        // A fetcher may answer before it returns: everything the answer needs is in place by now.
-        services_.fetch(check_address(address, pasted_text_), *this,
-                        [this, name, address](const HttpResponse& answer) { finish_check(name, address, answer); });
+        // A check may answer before it returns: everything the answer needs is in place by now.
+        const auto done = [this, name, address](LinkCheckResult result) {
+            finish_check(name, address, std::move(result));
+        };
+        if (check_host_.empty()) {
+            check_reachable(services_.fetch, combine_address(address, {}), *this, done);
+        } else {
+            check_play(services_, combine_address(address, check_target_), *this, done);
+        }
     }
 }
 
-void LinkManagerWindow::finish_check(const Text& name, const Text& address, const HttpResponse& answer) {
+void LinkManagerWindow::finish_check(const Text& name, const Text& address, LinkCheckResult result) {
     // Every write of the data file is flushed to the disk, which takes milliseconds: the answers
     // that arrive together (the silent links all time out at once) go into one write.
     if (arrived_.empty()) {
         QMetaObject::invokeMethod(
             this, [this] { store_arrived_checks(true); }, Qt::QueuedConnection);
     }
-    arrived_.push_back({name, address, judge(answer, format_timestamp(services_.clock()))});
+    result.checked_at = format_timestamp(services_.clock());
+    arrived_.push_back({name, address, check_host_, std::move(result)});
 }
 
 void LinkManagerWindow::store_arrived_checks(bool report_failure) {
     if (arrived_.empty()) {
         return;
     }
-    const std::vector<ArrivedCheck> arrived = std::move(arrived_);
+    const std::vector<CheckToStore> arrived = std::move(arrived_);
     arrived_.clear();
     // A result is stored only while its link still has the address that was checked: a late answer
     // must not stand for a link that is no longer the one checked.
-    std::vector<bool> still_checked(arrived.size(), false);
-    const bool written = services_.data.change([&](profile::Document& document) {
-        bool changed = false;
-        for (std::size_t i = 0; i < arrived.size(); ++i) {
-            const std::string_view key = as_c_string(arrived[i].name);
-            still_checked[i] = document.value(link_section(), key) &&
-                               read_entry_in(document, link_section(), Text(key)) == arrived[i].address;
-            if (still_checked[i]) {
-                changed =
-                    document.set_value(link_check_section(), key, format_link_check(arrived[i].result)) || changed;
-            }
-        }
-        return changed;
-    });
+    const StoredChecks stored = store_checks(services_.data, arrived);
+    const bool written = stored.written;
+    const std::vector<bool>& still_checked = stored.kept;
     for (std::size_t i = 0; i < arrived.size(); ++i) {
-        const ArrivedCheck& check = arrived[i];
+        const CheckToStore& check = arrived[i];
         checking_.erase({check.name, check.address});
         if (still_checked[i]) {
             checked_at_[check.name] = check.result.checked_at;
@@ -176,9 +156,9 @@ void LinkManagerWindow::store_arrived_checks(bool report_failure) {
             // The link was removed or given another address meanwhile: a row of the new address keeps
             // what it shows. A row still showing the address that was checked (the file was changed
             // by another copy of the program) shows what the file holds.
-            show_check_status(
-                check.name, check.address,
-                check_status_text(parse_link_check(services_.data.read_entry(link_check_section(), check.name))));
+            const DataSnapshot data = DataSnapshot::load(services_.data);
+            show_check_status(check.name, check.address,
+                              check_status_text(site_results(data.document(), {check.name}, check.host).front()));
         }
     }
     if (report_failure && check_unsaved_ && checking_.empty()) {

@@ -209,6 +209,7 @@ void LinkManagerWindow::set_tab_order() {
 
 void LinkManagerWindow::prepare_link_manager() {
     const DataSnapshot data = DataSnapshot::load(services_.data);
+    aim_checks(data);
     // A header without any "=" after it has nothing to list; the list stays empty.
     if (!section_present_with_entries(data.text(), link_section())) {
         return;
@@ -230,14 +231,13 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     CheckListRows rows(link_columns().size());
     rows.reserve(names.size());
     // Most lists were never checked and hold no link a subscription dropped: then no row looks.
-    const bool any_results = data.document().section_offset(link_check_section()).has_value();
+    const std::vector<std::optional<LinkCheckResult>> results = site_results(data.document(), names, check_host_);
     const bool any_dropped = data.document().section_offset(dropped_link_section()).has_value();
     const std::vector<std::string_view> addresses = data.read_entry_views(link_section(), names);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Text& name = names[i];
         const std::string_view address = addresses[i];
-        const std::optional<LinkCheckResult> result =
-            any_results ? parse_link_check(data.read_entry_view(link_check_section(), name)) : std::nullopt;
+        const std::optional<LinkCheckResult>& result = results[i];
         rows.add_row(name);
         rows.add_cell(format_integer(static_cast<std::int64_t>(i) + 1));
         rows.add_cell(name);

@@ -8,6 +8,7 @@
 // control's object name is the name the program has always given it (编辑框1, 超级列表框1, ...).
 
 #include "store/link_check.h"
+#include "store/play_check.h"
 #include "text/text.h"
 #include "ui/kit/services.h"
 
@@ -72,14 +73,18 @@ public:
     void remove_all_links();
 
     // The text pasted into the main window, which the checks combine with each link's address as the
-    // main window does; "https://www.iqiyi.com/" stands in while it is blank.
-    void set_pasted_text(const Text& pasted) { pasted_text_ = pasted; }
+    // main window does; while it names no site, the newest history record's address stands in, and
+    // with neither the checks fetch each link's own address. The 状态 column shows each link's result
+    // for that site (its last result when there is none).
+    void set_pasted_text(const Text& pasted);
 
-    // "检测选中链接" and "检测全部链接": fetches each link's combined address in the background. The
+    // "检测选中链接" and "检测全部链接": checks each link's combined address in the background, for a
+    // video where the play check can run, otherwise fetching it. The
     // first checks the ticked links, as "删除选中" removes them, or the highlighted ones when none is
     // ticked. A
     // link still being checked at its present address is not checked again meanwhile; one given
-    // another address since is. Each result goes into "链接检测" and the list's 状态 column when its
+    // another address since is. Each result goes into "链接检测" (and "播放检测" for the site) and the
+    // list's 状态 column when its
     // answer arrives, as long as the link still has the address that was checked.
     void check_selected_links();
     void check_all_links();
@@ -135,9 +140,11 @@ private:
     // After an update of a subscription: the links and their statuses as the file holds them now.
     void relist_after_update();
     void check_links(const TextList& names);
-    // Judges an answer and keeps it for store_arrived_checks, which runs once the answers that
-    // arrived with it have been judged too.
-    void finish_check(const Text& name, const Text& address, const HttpResponse& answer);
+    // Stamps a result and keeps it for store_arrived_checks, which runs once the results that arrived
+    // with it have been stamped too.
+    void finish_check(const Text& name, const Text& address, LinkCheckResult result);
+    // The page the checks combine the links with, and its site, from the pasted text and the file.
+    void aim_checks(const DataSnapshot& data);
     // Stores the results that have arrived in one write of the data file and shows them; tells of a
     // failed write once every check has answered, when `report_failure`.
     void store_arrived_checks(bool report_failure);
@@ -151,17 +158,14 @@ private:
     const Services services_;
     TextList link_names_;
     Text pasted_text_;
+    Text check_target_; // empty: no site, each link's own address is fetched
+    Text check_host_;
     // The links whose check has not answered yet: each name with the address the check is for.
     std::set<std::pair<Text, Text>> checking_;
     // When each listed link's shown result was checked, by its name as listed: the 状态 cell's tooltip.
     std::map<Text, Text> checked_at_;
-    // Results judged and not yet stored, each with the link and the address it is for.
-    struct ArrivedCheck {
-        Text name;
-        Text address;
-        LinkCheckResult result;
-    };
-    std::vector<ArrivedCheck> arrived_;
+    // Results not yet stored, each with the link, the address it is for and its site.
+    std::vector<CheckToStore> arrived_;
     // A result that could not be written is reported once the running checks have all answered, so
     // that checking every link of a read-only file shows one box and not one per link.
     bool check_unsaved_ = false;

@@ -25,7 +25,10 @@ void MainWindow::combine_and_open() {
     const DataSnapshot data = DataSnapshot::load(services_.data);
     fill_link_selector(data);
     restore_link_selection(data);
-    const Text name = chosen_link_name();
+    open_with_link(data, chosen_link_name());
+}
+
+void MainWindow::open_with_link(const DataSnapshot& data, const Text& name) {
     // The address the pasted text stands for: trimmed, or cut out of share text; the edit box keeps
     // what the user pasted.
     const Text target = address_in_pasted_text(from_qstring(address_edit->toPlainText()));
@@ -45,6 +48,7 @@ void MainWindow::combine_and_open() {
     // The browser goes first: a slow page delays only the record, never the opening. The opening is
     // recorded also when the browser cannot be started, since the user asked for it.
     hand_to_browser(combined);
+    last_used_link_ = name;
     address_pickup->note_combined();
     const std::uint64_t id = next_opening_++;
     pending_openings_.emplace(id, PendingOpening{format_timestamp(services_.clock()), target});

@@ -8,6 +8,7 @@
 #include "ui/kit/look.h"
 #include "ui/kit/widget_text.h"
 #include "ui/main/address_pickup.h"
+#include "ui/main/selector_box.h"
 
 #include <QByteArray>
 #include <QComboBox>
@@ -19,7 +20,6 @@ namespace lorvane {
 
 namespace {
 
-constexpr int stored_name_role = Qt::UserRole;
 constexpr int hint_pixel_size = 9;
 
 } // namespace
@@ -57,11 +57,12 @@ void MainWindow::fill_link_selector(const DataSnapshot& data) {
     link_selector->addItems(items);
     // Each item keeps its key's bytes, so a name that is not valid GBK still finds its entry.
     for (int i = 0; i < link_selector->count(); ++i) {
-        link_selector->setItemData(i, QByteArray::fromStdString(names[static_cast<std::size_t>(i)]), stored_name_role);
+        link_selector->setItemData(i, QByteArray::fromStdString(names[static_cast<std::size_t>(i)]), selector_name_role);
     }
     // Filling an empty box makes the toolkit select the first item; the selector starts with none.
     link_selector->setCurrentIndex(-1);
     show_first_start_hint();
+    show_site_results(data);
 }
 
 void MainWindow::show_first_start_hint() {
@@ -88,7 +89,7 @@ Text MainWindow::chosen_link_name() const {
     if (index < 0) {
         return {};
     }
-    return link_selector->itemData(index, stored_name_role).toByteArray().toStdString();
+    return link_selector->itemData(index, selector_name_role).toByteArray().toStdString();
 }
 
 void MainWindow::save_link_selection() {

@@ -3,6 +3,7 @@
 #include "ui/kit/app_icon.h"
 #include "ui/kit/look.h"
 #include "ui/kit/widget_text.h"
+#include "ui/main/auto_checks.h"
 #include "ui/main/marquee.h"
 #include "ui/main/selector_box.h"
 #include "ui/main/site_shortcuts.h"
@@ -12,10 +13,10 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,8 +31,9 @@ namespace {
 
 // The window was drawn as 704 x 319 pixels with a Windows frame. Here the window manager adds its own
 // frame, so the client area is chosen to hold every control with the same 8-pixel margin at the right
-// as at the left, and the 20-pixel announcement strip at 264 with a little room below it.
-constexpr QSize client_size{696, 288};
+// as at the left, and the 20-pixel announcement strip at 264 with a little room below it. The arrow
+// button of the ranked menu came later: the window grew by its width, and nothing else moved.
+constexpr QSize client_size{716, 288};
 
 constexpr QRect address_label_place{16, 0, 96, 24};
 constexpr QRect history_toolbar_place{88, 0, 48, 24};
@@ -56,16 +58,6 @@ constexpr int shortcut_columns = 5;
 constexpr QRect marquee_label_place{0, 264, 1880, 20};
 constexpr int marquee_period_ms = 20;
 
-// The selector's list items stand one pixel taller than the toolkit draws them.
-class TallerItemDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 1);
-    }
-};
-
 } // namespace
 
 MainWindow::MainWindow(Services services, QWidget* parent)
@@ -73,11 +65,14 @@ MainWindow::MainWindow(Services services, QWidget* parent)
       history_toolbar(new QToolBar(this)), browse_action(history_toolbar->addAction(QString())),
       address_edit(new QPlainTextEdit(this)), combine_button(new QPushButton(this)),
       link_manager_button(new QPushButton(this)), shortcuts_label(new QLabel(this)), selector_label(new QLabel(this)),
-      link_selector(new SelectorBox(this)), marquee_label(new MarqueeLabel(this)), marquee_timer(new QTimer(this)) {
+      link_selector(new SelectorBox(this)), marquee_label(new MarqueeLabel(this)), marquee_timer(new QTimer(this)),
+      ranked_button(new QToolButton(this)), ranked_menu(new QMenu(this)), next_link_action(new QAction(this)),
+      address_settle_timer(new QTimer(this)), auto_checks(new AutoChecks(services_, this)) {
     setWindowTitle(u"Lorvane V2020  Quenmoor-作者:Tavrik"_s);
     set_up_fixed_window(*this, client_size);
 
     set_up_top_row();
+    set_up_ranked_menu();
     set_up_selector();
     set_up_shortcut_grid();
     set_up_marquee();
@@ -169,7 +164,7 @@ void MainWindow::set_up_selector() {
     link_selector->setInsertPolicy(QComboBox::NoInsert);
     link_selector->setCompleter(nullptr);
     link_selector->setMaxVisibleItems(selector_visible_items);
-    link_selector->setItemDelegate(new TallerItemDelegate(link_selector));
+    link_selector->setItemDelegate(new MarkedItemDelegate(link_selector));
     // Only the user's pick from the list is remembered; a selection set by code, a typed name, the
     // wheel and the arrow keys over the closed box raise nothing.
     connect(static_cast<SelectorBox*>(link_selector), &SelectorBox::picked, this, &MainWindow::save_link_selection);
@@ -212,6 +207,7 @@ void MainWindow::set_tab_order() {
         previous = next;
     };
     chain(combine_button);
+    chain(ranked_button);
     chain(link_selector);
     chain(link_manager_button);
     for (QPushButton* button : shortcut_buttons) {

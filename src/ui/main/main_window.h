@@ -4,6 +4,7 @@
 // of the history and the announcement strip. Each control's object name is the name the program has
 // always given it (编辑框1, 组合框1, ...); tests find the controls by those names.
 
+#include "store/link_check.h"
 #include "text/text.h"
 #include "ui/kit/services.h"
 
@@ -12,18 +13,23 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolBar;
+class QToolButton;
 
 namespace lorvane {
 
 class AddressPickup;
+class AutoChecks;
 class DataSnapshot;
 class MarqueeLabel;
 
@@ -58,6 +64,25 @@ public:
     // What 编辑框1 holds, as GBK text: the link checks combine it as a combine would.
     Text pasted_address() const;
 
+    // Every link with its result for the site of the pasted address (the newest history record's
+    // while none is pasted): plays, fastest first; then those that only answered; then the unchecked;
+    // then the failed.
+    struct RankedLink {
+        Text name;
+        std::optional<LinkCheckResult> result;
+    };
+    std::vector<RankedLink> ranked_links(const DataSnapshot& data) const;
+    // The arrow menu beside "组合全屏打开" filled anew: "换一条线路", then the first 40 ranked links
+    // and, after them, how many more there are.
+    void fill_ranked_menu();
+    // A link chosen from the ranked menu: opens the pasted address with it as a combine does,
+    // record included; the selector shows it, "默认选中项" stays.
+    void open_with_ranked_link(const Text& name);
+    // Ctrl+N "换一条线路": the next link in the ranking after the one used last.
+    void open_next_link();
+    // Checks started by pastes that have not answered, and those still waiting their turn.
+    int auto_checks_pending() const;
+
     // Openings whose title is still being fetched.
     int pending_openings() const { return static_cast<int>(pending_openings_.size()); }
 
@@ -91,6 +116,17 @@ private:
         Text stamp;
         Text address;
     };
+
+    // The combine with the link `name`, the selector filled and showing its choice already.
+    void open_with_link(const DataSnapshot& data, const Text& name);
+    // Each selector item's mark for the site the checks look at now.
+    void show_site_results(const DataSnapshot& data);
+    // 编辑框1 has held the same text for a moment: the marks follow its site, and its links are
+    // checked unless "粘贴后自动检测" is 0.
+    void address_settled();
+    void set_up_ranked_menu();
+    // Selects the item of `name` without remembering it.
+    void show_link_in_selector(const Text& name);
 
     // Gives `address` to the browser; a box tells, later, when the browser could not be started.
     void hand_to_browser(const Text& address);
@@ -129,6 +165,14 @@ private:
     MarqueeLabel* const marquee_label;
     QTimer* const marquee_timer;
     AddressPickup* address_pickup = nullptr;
+    QToolButton* const ranked_button;
+    QMenu* const ranked_menu;
+    QAction* const next_link_action;
+    QTimer* const address_settle_timer;
+    AutoChecks* const auto_checks;
+    // The site whose results the selector shows; the link the last combine opened.
+    Text site_host_;
+    Text last_used_link_;
 };
 
 } // namespace lorvane

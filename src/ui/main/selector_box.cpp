@@ -1,6 +1,7 @@
 #include "ui/main/selector_box.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -47,6 +48,44 @@ void SelectorBox::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QComboBox::keyPressEvent(event);
+}
+
+namespace {
+
+constexpr int mark_diameter = 8;
+constexpr int mark_gap = 4;
+
+} // namespace
+
+QSize MarkedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 1);
+}
+
+void MarkedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QVariant colour = index.data(mark_colour_role);
+    if (!colour.isValid()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QString text = index.data(mark_text_role).toString();
+    const int text_width = option.fontMetrics.horizontalAdvance(text);
+    const int mark_width = mark_gap + mark_diameter + mark_gap + text_width + mark_gap;
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    const QRect row = option.rect;
+    const QRect mark_area(row.right() - mark_width + 1, row.top(), mark_width, row.height());
+    // Cover the end of a long name with the row's own background before the mark goes on it.
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    painter->fillRect(mark_area, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colour.value<QColor>());
+    const QRect dot(mark_area.left() + mark_gap, row.center().y() - mark_diameter / 2 + 1, mark_diameter, mark_diameter);
+    painter->drawEllipse(dot);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QRect(dot.right() + mark_gap + 1, row.top(), text_width + mark_gap, row.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
 }
 
 } // namespace lorvane

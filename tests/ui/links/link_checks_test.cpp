@@ -29,6 +29,7 @@
 using namespace Qt::Literals::StringLiterals;
 using lorvane::BackgroundFetcher;
 using lorvane::HttpResponse;
+using lorvane::LinkCheckResult;
 using lorvane::LinkManagerWindow;
 using lorvane::MessageBox;
 using lorvane::Services;
@@ -131,6 +132,7 @@ private slots:
     void answersArrivingTogether_areStoredInOneWrite();
     void sort_byResult_selectorKeepsItsLink();
     void sort_readOnlyFile_reportsAndKeepsTheOrder();
+    void playCheck_resultsKeptPerSite_besideTheLastResult_andShownForThePastedSite();
 
 private:
     std::optional<std::string> saved_zone_;
@@ -185,7 +187,7 @@ void LinkChecksTest::checkAll_localServers_eachOutcomeShownAndStored() {
     QTRY_COMPARE_WITH_TIMEOUT(windows.manager.checks_running(), 0, 30000);
 
     const QStringList shown = statuses(windows.manager);
-    const QRegularExpression alive(u"^正常 (\\d+)毫秒$"_s);
+    const QRegularExpression alive(u"^正常\\(仅连通\\) (\\d+)毫秒$"_s);
     const QRegularExpressionMatch fast = alive.match(shown[0]);
     const QRegularExpressionMatch slow = alive.match(shown[1]);
     QVERIFY2(fast.hasMatch(), qPrintable(shown[0]));
@@ -194,8 +196,8 @@ void LinkChecksTest::checkAll_localServers_eachOutcomeShownAndStored() {
     QVERIFY2(slow.captured(1).toInt() >= 1000, qPrintable(shown[1]));
     QCOMPARE(shown.mid(2), (QStringList{u"失败 HTTP 404"_s, u"失败 连接失败"_s, u"失败 空响应"_s, u"失败 超时"_s}));
 
-    QCOMPARE(stored_result(dir, "快"), fast.captured(1) + u"|正常|"_s + stamp);
-    QCOMPARE(stored_result(dir, "慢"), slow.captured(1) + u"|正常|"_s + stamp);
+    QCOMPARE(stored_result(dir, "快"), fast.captured(1) + u"|正常(仅连通)|"_s + stamp);
+    QCOMPARE(stored_result(dir, "慢"), slow.captured(1) + u"|正常(仅连通)|"_s + stamp);
     QCOMPARE(stored_result(dir, "缺"), u"-1|HTTP 404|"_s + stamp);
     QCOMPARE(stored_result(dir, "关"), u"-1|连接失败|"_s + stamp);
     QCOMPARE(stored_result(dir, "空"), u"-1|空响应|"_s + stamp);
@@ -212,7 +214,7 @@ void LinkChecksTest::check_whileRunning_managerUsable_andNoSecondCheckOfALink() 
     Windows windows(services);
 
     windows.manager.check_all_links();
-    QTRY_COMPARE(statuses(windows.manager)[1].startsWith(u"正常 "_s), true);
+    QTRY_COMPARE(statuses(windows.manager)[1].startsWith(u"正常(仅连通) "_s), true);
     QCOMPARE(statuses(windows.manager)[0], u"检测中..."_s);
     // Checking again while 甲 waits starts only 乙 again.
     windows.manager.check_all_links();
@@ -230,7 +232,7 @@ void LinkChecksTest::check_whileRunning_managerUsable_andNoSecondCheckOfALink() 
 
     QCOMPARE(lorvane::fetch_page(servers().http("/open?key=usable")).value, std::string("opened"));
     QTRY_COMPARE(windows.manager.checks_running(), 0);
-    QVERIFY2(statuses(windows.manager)[0].startsWith(u"正常 "_s), qPrintable(statuses(windows.manager)[0]));
+    QVERIFY2(statuses(windows.manager)[0].startsWith(u"正常(仅连通) "_s), qPrintable(statuses(windows.manager)[0]));
     QCOMPARE(statuses(windows.manager)[2], QString());
 }
 
@@ -248,12 +250,12 @@ void LinkChecksTest::checkSelected_checksOnlyTheSelectedRows() {
 
     menu_action(windows.manager, u"检测选中链接"_s)->trigger();
     QCOMPARE(held.count(), 2);
-    QCOMPARE(held.address(0), QByteArray("http://a.example/?u=https://www.iqiyi.com/"));
-    QCOMPARE(held.address(1), QByteArray("http://c.example/?u=https://www.iqiyi.com/"));
+    QCOMPARE(held.address(0), QByteArray("http://a.example/?u="));
+    QCOMPARE(held.address(1), QByteArray("http://c.example/?u="));
     QCOMPARE(statuses(windows.manager), (QStringList{u"检测中..."_s, QString(), u"检测中..."_s}));
     held.answer(1, answer(200, "ok", 87));
     held.answer(0, answer(503, "busy"));
-    QCOMPARE(statuses(windows.manager), (QStringList{u"失败 HTTP 503"_s, QString(), u"正常 87毫秒"_s}));
+    QCOMPARE(statuses(windows.manager), (QStringList{u"失败 HTTP 503"_s, QString(), u"正常(仅连通) 87毫秒"_s}));
 }
 
 // "选中" means ticked, as for "删除选中": a ticked row is checked and the highlighted ones are not.
@@ -272,7 +274,7 @@ void LinkChecksTest::checkSelected_checksTheTickedRowsBeforeTheHighlightedOnes()
 
     menu_action(windows.manager, u"检测选中链接"_s)->trigger();
     QCOMPARE(held.count(), 1);
-    QCOMPARE(held.address(0), QByteArray("http://b.example/?u=https://www.iqiyi.com/"));
+    QCOMPARE(held.address(0), QByteArray("http://b.example/?u="));
     QCOMPARE(statuses(windows.manager), (QStringList{QString(), u"检测中..."_s, QString()}));
 }
 
@@ -280,25 +282,34 @@ void LinkChecksTest::check_pastedText_reachesTheManagerAsTheAppOpensIt_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QByteArray>("fetched");
+    QTest::addColumn<QStringList>("history");
+    const QStringList records{u"2020年6月17日10时0分0秒=新|https://v.example/new.html"_s,
+                              u"2020年6月17日9时0分0秒=旧|https://v.example/old.html"_s};
+    // With neither a pasted address nor a record, only the link itself can be fetched.
     QTest::newRow("nothing pasted") << u"https://jx.example/?url="_s << QString()
-                                    << QByteArray("https://jx.example/?url=https://www.iqiyi.com/");
+                                    << QByteArray("https://jx.example/?url=") << QStringList();
     QTest::newRow("only blanks") << u"https://jx.example/?url="_s << u" \n "_s
-                                 << QByteArray("https://jx.example/?url=https://www.iqiyi.com/");
+                                 << QByteArray("https://jx.example/?url=") << QStringList();
+    QTest::newRow("nothing pasted, the newest record stands in")
+        << u"https://jx.example/?url="_s << QString() << QByteArray("https://jx.example/?url=https://v.example/new.html")
+        << records;
     QTest::newRow("an address") << u"https://jx.example/?url="_s << u"https://v.example/a.html"_s
-                                << QByteArray("https://jx.example/?url=https://v.example/a.html");
+                                << QByteArray("https://jx.example/?url=https://v.example/a.html") << records;
     QTest::newRow("share text") << u"https://jx.example/?url="_s
                                 << u"【视频】《山海情》第1集 https://v.example/x/abc.html 复制这段话打开"_s
-                                << QByteArray("https://jx.example/?url=https://v.example/x/abc.html");
+                                << QByteArray("https://jx.example/?url=https://v.example/x/abc.html") << QStringList();
     QTest::newRow("template") << u"https://jx.example/?v={url_encoded}&p=1"_s << u"https://v.example/a"_s
-                              << QByteArray("https://jx.example/?v=https%3A%2F%2Fv.example%2Fa&p=1");
+                              << QByteArray("https://jx.example/?v=https%3A%2F%2Fv.example%2Fa&p=1") << QStringList();
 }
 
 void LinkChecksTest::check_pastedText_reachesTheManagerAsTheAppOpensIt() {
     QFETCH(QString, link);
     QFETCH(QString, pasted);
     QFETCH(QByteArray, fetched);
+    QFETCH(QStringList, history);
     DataDir dir;
-    QVERIFY(dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲="_s + link})));
+    QVERIFY(dir.write_data_file(file_of(QStringList{u"[可选组合链接]"_s, u"甲="_s + link} +
+                                        (history.isEmpty() ? QStringList() : QStringList{u"[历史记录]"_s} + history))));
     HeldFetches held;
     Services services = dir.services();
     services.fetch = held.fetcher();
@@ -341,7 +352,7 @@ void LinkChecksTest::removedOrReaddressedLink_losesItsResult_alsoWhenItsAnswerCo
     windows.manager.check_all_links();
     held.answer(0, answer(200, "ok", 5));
     held.answer(1, answer(200, "ok", 6));
-    QCOMPARE(stored_result(dir, "甲"), u"5|正常|"_s + stamp);
+    QCOMPARE(stored_result(dir, "甲"), u"5|正常(仅连通)|"_s + stamp);
 
     // 甲 removed, 乙 given another address; 丙's answer comes after both.
     windows.manager.list_model().set_ticked(0, true);
@@ -415,7 +426,7 @@ void LinkChecksTest::readdedUnderANewAddress_whileTheOldCheckRuns_asksAgainForTh
 
     windows.manager.check_all_links();
     QCOMPARE(held.count(), 2);
-    QCOMPARE(held.address(1), QByteArray("http://a2/?u=https://www.iqiyi.com/"));
+    QCOMPARE(held.address(1), QByteArray("http://a2/?u="));
     QCOMPARE(statuses(windows.manager), QStringList{u"检测中..."_s});
 
     held.answer(0, answer(200, "ok", 5));
@@ -442,8 +453,8 @@ void LinkChecksTest::readdedUnderTheSameAddress_whileItsCheckRuns_keepsThatCheck
     QCOMPARE(held.count(), 1);
 
     held.answer(0, answer(200, "ok", 5));
-    QCOMPARE(statuses(windows.manager), QStringList{u"正常 5毫秒"_s});
-    QCOMPARE(stored_result(dir, "甲"), u"5|正常|"_s + stamp);
+    QCOMPARE(statuses(windows.manager), QStringList{u"正常(仅连通) 5毫秒"_s});
+    QCOMPARE(stored_result(dir, "甲"), u"5|正常(仅连通)|"_s + stamp);
 }
 
 void LinkChecksTest::check_readOnlyFile_oneBoxOnceAllHaveAnswered() {
@@ -463,7 +474,7 @@ void LinkChecksTest::check_readOnlyFile_oneBoxOnceAllHaveAnswered() {
     held.answer(1, answer(404, "no"));
     QCOMPARE(logged_boxes(recorder), QStringList{save_failed_box});
     // What was found still shows, though the file could not keep it.
-    QCOMPARE(statuses(windows.manager), (QStringList{u"正常 5毫秒"_s, u"失败 HTTP 404"_s}));
+    QCOMPARE(statuses(windows.manager), (QStringList{u"正常(仅连通) 5毫秒"_s, u"失败 HTTP 404"_s}));
     QCOMPARE(bytes(dir.read_data_file()), bytes(file));
 }
 
@@ -483,8 +494,8 @@ void LinkChecksTest::answersArrivingTogether_areStoredInOneWrite() {
     held.answer_together(
         {{0, answer(200, "ok", 5)}, {1, answer(0, "", 4000, lorvane::HttpOutcome::timed_out)}, {2, answer(404, "no")}});
     QCOMPARE(writes.count(), 1);
-    QCOMPARE(statuses(windows.manager), (QStringList{u"正常 5毫秒"_s, u"失败 超时"_s, u"失败 HTTP 404"_s}));
-    QCOMPARE(stored_result(dir, "甲"), u"5|正常|"_s + stamp);
+    QCOMPARE(statuses(windows.manager), (QStringList{u"正常(仅连通) 5毫秒"_s, u"失败 超时"_s, u"失败 HTTP 404"_s}));
+    QCOMPARE(stored_result(dir, "甲"), u"5|正常(仅连通)|"_s + stamp);
     QCOMPARE(stored_result(dir, "乙"), u"-1|超时|"_s + stamp);
     QCOMPARE(stored_result(dir, "丙"), u"-1|HTTP 404|"_s + stamp);
     QCOMPARE(windows.manager.checks_running(), 0);
@@ -534,6 +545,37 @@ void LinkChecksTest::sort_readOnlyFile_reportsAndKeepsTheOrder() {
     QCOMPARE(logged_boxes(recorder), QStringList{save_failed_box});
     QCOMPARE(bytes(dir.read_data_file()), bytes(file));
     QCOMPARE(names(windows.manager), (QStringList{u"坏"_s, u"快"_s}));
+}
+
+void LinkChecksTest::playCheck_resultsKeptPerSite_besideTheLastResult_andShownForThePastedSite() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲=http://a/?u="_s, u"乙=http://b/?u="_s})));
+    Services services = dir.services();
+    // The play check as the probe would answer: 甲 plays Tencent pages, 乙 shows "解析失败".
+    QStringList checked;
+    services.check_play = [&checked](const Text& address, QObject&, const lorvane::CheckDone& done) {
+        checked << lorvane::to_qstring(address);
+        done(address.starts_with("http://a/") ? LinkCheckResult{812, lorvane::gbk("正常"), {}}
+                                              : LinkCheckResult{-1, lorvane::gbk("无视频(解析失败)"), {}});
+    };
+    const QString stamp = lorvane::to_qstring(lorvane::format_timestamp(lorvane::test::fixed_moment));
+    {
+        Windows windows(services);
+        windows.manager.set_pasted_text("https://v.qq.com/x/a.html");
+        windows.manager.check_all_links();
+        QTRY_COMPARE(statuses(windows.manager), (QStringList{u"正常 812毫秒"_s, u"失败 无视频(解析失败)"_s}));
+    }
+    QCOMPARE(checked, (QStringList{u"http://a/?u=https://v.qq.com/x/a.html"_s, u"http://b/?u=https://v.qq.com/x/a.html"_s}));
+    QCOMPARE(bytes(dir.read_data_file()),
+             bytes(file_of({u"[可选组合链接]"_s, u"甲=http://a/?u="_s, u"乙=http://b/?u="_s, u"[链接检测]"_s,
+                            u"甲=812|正常|"_s + stamp, u"乙=-1|无视频(解析失败)|"_s + stamp, u"[播放检测]"_s,
+                            u"甲@v.qq.com=812|正常|"_s + stamp, u"乙@v.qq.com=-1|无视频(解析失败)|"_s + stamp})));
+    // Another site has no results yet; the same site's show again.
+    Windows other(dir);
+    other.manager.set_pasted_text("https://www.iqiyi.com/v_1.html");
+    QCOMPARE(statuses(other.manager), (QStringList{QString(), QString()}));
+    other.manager.set_pasted_text("https://V.QQ.com/x/b.html");
+    QCOMPARE(statuses(other.manager), (QStringList{u"正常 812毫秒"_s, u"失败 无视频(解析失败)"_s}));
 }
 
 QTEST_MAIN(LinkChecksTest)

@@ -94,7 +94,7 @@ QByteArray stored_selection(const lorvane::DataFile& data) {
 
 using lorvane::test::show_and_activate;
 
-const QStringList tab_order{u"编辑框1"_s,   u"组合打开按钮"_s, u"组合框1"_s,    u"组合打开按钮1"_s,  u"奇艺按钮1"_s,
+const QStringList tab_order{u"编辑框1"_s,   u"组合打开按钮"_s, u"组合打开菜单按钮"_s, u"组合框1"_s,    u"组合打开按钮1"_s,  u"奇艺按钮1"_s,
                             u"腾讯按钮2"_s, u"优酷按钮3"_s,    u"搜狐按钮4"_s,  u"PPTV按钮5"_s,      u"芒果按钮6"_s,
                             u"乐视按钮7"_s, u"土豆按钮8"_s,    u"M1905按钮9"_s, u"监控安防按钮10"_s, u"工具条_网页"_s};
 
@@ -395,6 +395,8 @@ void MainWindowTest::layout_eachControl_standsAtItsPlace_data() {
     QTest::newRow("工具条_网页") << u"工具条_网页"_s << QRect(88, 0, 48, 24) << QString();
     QTest::newRow("编辑框1") << u"编辑框1"_s << QRect(8, 24, 520, 88) << QString();
     QTest::newRow("组合打开按钮") << u"组合打开按钮"_s << QRect(536, 24, 152, 32) << u"组合全屏打开"_s;
+    // The arrow of the ranked menu: in the room the window grew by, as high as "组合全屏打开".
+    QTest::newRow("组合打开菜单按钮") << u"组合打开菜单按钮"_s << QRect(690, 24, 18, 32) << QString();
     QTest::newRow("组合打开按钮1") << u"组合打开按钮1"_s << QRect(536, 73, 152, 32) << u"默认链接设置"_s;
     QTest::newRow("标签2") << u"标签2"_s << QRect(8, 112, 144, 40) << u"在线影视直达快捷方式:"_s;
     QTest::newRow("标签4") << u"标签4"_s << QRect(392, 112, 88, 40) << u"默认组合链接:"_s;
