@@ -1,0 +1,191 @@
+// The history window's views of its rows: the search, the order, and ticking many rows at once. All of
+// it works on the rows in memory: nothing is read from the file while the user types or sorts.
+
+#include "ui/history/history_window.h"
+
+#include "text/text_query.h"
+#include "ui/kit/check_list.h"
+#include "ui/kit/widget_text.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lorvane {
+
+namespace {
+
+constexpr std::size_t date_column = 1;
+constexpr std::size_t title_column = 2;
+constexpr std::size_t address_column = 3;
+// Bytes of a title or an address packed beside its row for sorting.
+constexpr std::size_t packed_bytes = 16;
+
+// The numbers of a browse date ("2020年6月17日9时5分3秒"), year to second, packed so that a later date
+// is a larger number: the text itself would put October before September. A key of another shape packs
+// whatever numbers it holds; one without any is 0. Digits are never the second byte of a GBK character.
+std::uint64_t date_order(std::string_view date) {
+    constexpr int parts = 6;             // year, month, day, hour, minute, second
+    constexpr int bits_per_part = 10;    // up to 1023; a year takes the top part's 14 bits
+    constexpr std::uint64_t largest = 9999;
+    std::uint64_t packed = 0;
+    int part = 0;
+    for (std::size_t i = 0; i < date.size() && part < parts;) {
+        if (date[i] < '0' || date[i] > '9') {
+            ++i;
+            continue;
+        }
+        std::uint64_t number = 0;
+        for (; i < date.size() && date[i] >= '0' && date[i] <= '9'; ++i) {
+            number = std::min(largest, number * 10 + static_cast<std::uint64_t>(date[i] - '0'));
+        }
+        packed |= std::min(number, part == 0 ? largest : (std::uint64_t{1} << bits_per_part) - 1)
+                  << (bits_per_part * (parts - 1 - part));
+        ++part;
+    }
+    return packed;
+}
+
+// The first eight bytes of `text` from `at` as one number that orders as the bytes do.
+std::uint64_t bytes_order(std::string_view text, std::size_t at) {
+    unsigned char bytes[8] = {};
+    if (at < text.size()) {
+        std::memcpy(bytes, text.data() + at, std::min(sizeof bytes, text.size() - at));
+    }
+    std::uint64_t packed = 0;
+    for (const unsigned char byte : bytes) {
+        packed = (packed << 8) | byte;
+    }
+    return packed;
+}
+
+// Every row's index, ordered by `column` ascending: a date by its numbers, a title or an address by
+// its GBK bytes (which put Chinese in pinyin order); rows that tie keep the file's order. Sixteen bytes
+// of each text are packed beside its index, so most comparisons touch no text.
+std::vector<std::uint32_t> rows_ordered_by(const CheckListRows& rows, std::size_t column) {
+    struct Entry {
+        std::uint64_t first = 0;
+        std::uint64_t second = 0;
+        std::uint32_t row = 0;
+    };
+    std::vector<Entry> entries(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::string_view text = rows.cell(row, column);
+        Entry& entry = entries[row];
+        entry.row = static_cast<std::uint32_t>(row);
+        if (column == date_column) {
+            entry.first = date_order(text);
+        } else {
+            entry.first = bytes_order(text, 0);
+            entry.second = bytes_order(text, packed_bytes / 2);
+        }
+    }
+    const bool by_text = column != date_column;
+    std::sort(entries.begin(), entries.end(), [&rows, column, by_text](const Entry& a, const Entry& b) {
+        if (a.first != b.first) {
+            return a.first < b.first;
+        }
+        if (a.second != b.second) {
+            return a.second < b.second;
+        }
+        if (by_text) {
+            const std::string_view rest_a = rows.cell(a.row, column);
+            const std::string_view rest_b = rows.cell(b.row, column);
+            if (rest_a.size() > packed_bytes || rest_b.size() > packed_bytes) {
+                const int order = rest_a.substr(std::min(packed_bytes, rest_a.size()))
+                                      .compare(rest_b.substr(std::min(packed_bytes, rest_b.size())));
+                if (order != 0) {
+                    return order < 0;
+                }
+            }
+        }
+        return a.row < b.row;
+    });
+    std::vector<std::uint32_t> order(entries.size());
+    std::transform(entries.begin(), entries.end(), order.begin(), [](const Entry& entry) { return entry.row; });
+    return order;
+}
+
+} // namespace
+
+void HistoryWindow::filter_records() {
+    const TextQuery query(from_qstring(search_field->text()));
+    if (query.empty()) {
+        model_->show_matching({});
+    } else {
+        // One flag per row, in the file's order: the rows' texts are read one after the other, as they
+        // lie in memory, whatever the order on show.
+        const CheckListRows& rows = model_->all_rows();
+        std::vector<std::uint8_t> matching(rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            matching[row] = query.matches({rows.cell(row, date_column), rows.cell(row, title_column),
+                                           rows.cell(row, address_column)})
+                                ? 1
+                                : 0;
+        }
+        model_->show_matching(std::move(matching));
+    }
+    record_list->scrollToTop();
+}
+
+void HistoryWindow::sort_records(int column, bool descending) {
+    // The order on show is already by this column when a table of it is kept.
+    const bool same_column = column == sort_column_ && !model_->order_table().empty();
+    const bool turned = descending != sort_descending_;
+    sort_column_ = column;
+    sort_descending_ = descending;
+    if (column <= 0 || column >= static_cast<int>(model_->columns().size())) {
+        // The running numbers are the file's order: no table at all.
+        sort_column_ = 0;
+        model_->show_in_own_order(descending);
+    } else if (same_column && !turned) {
+        // Nothing changes.
+    } else if (same_column) {
+        // The same column again: the order it has, turned round.
+        std::vector<std::uint32_t> reversed(model_->order_table().rbegin(), model_->order_table().rend());
+        model_->show_in_order(std::move(reversed));
+    } else {
+        std::vector<std::uint32_t> order = rows_ordered_by(model_->all_rows(), static_cast<std::size_t>(column));
+        if (descending) {
+            std::reverse(order.begin(), order.end());
+        }
+        model_->show_in_order(std::move(order));
+    }
+    QHeaderView* header = record_list->horizontalHeader();
+    const Qt::SortOrder shown = sort_descending_ ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (header->sortIndicatorSection() != sort_column_ || header->sortIndicatorOrder() != shown) {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(sort_column_, shown);
+    }
+    record_list->scrollToTop();
+}
+
+void HistoryWindow::tick_selected_rows() {
+    std::vector<int> rows;
+    bool all_ticked = true;
+    for (const QItemSelectionRange& range : record_list->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            rows.push_back(row);
+            all_ticked = all_ticked && model_->is_ticked(row);
+        }
+    }
+    model_->set_ticked(rows, !all_ticked);
+}
+
+void HistoryWindow::tick_shown_rows() {
+    std::vector<int> rows(static_cast<std::size_t>(model_->row_count()));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        rows[row] = static_cast<int>(row);
+    }
+    model_->set_ticked(rows, true);
+}
+
+void HistoryWindow::untick_all_rows() {
+    model_->untick_all();
+}
+
+} // namespace lorvane
