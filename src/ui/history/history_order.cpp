@@ -13,6 +13,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace lorvane {
@@ -22,7 +23,7 @@ namespace {
 constexpr std::size_t date_column = 1;
 constexpr std::size_t title_column = 2;
 constexpr std::size_t address_column = 3;
-// Bytes of a title or an address packed beside its row for sorting.
+// Bytes of a title or an address packed beside its row at a time, for sorting.
 constexpr std::size_t packed_bytes = 16;
 
 // The numbers of a browse date ("2020年6月17日9时5分3秒"), year to second, packed so that a later date
@@ -50,63 +51,77 @@ std::uint64_t date_order(std::string_view date) {
     return packed;
 }
 
-// The first eight bytes of `text` from `at` as one number that orders as the bytes do.
+// The first eight bytes of `text` from `at` as one number that orders as the bytes do, missing bytes
+// counting as zeros.
 std::uint64_t bytes_order(std::string_view text, std::size_t at) {
-    unsigned char bytes[8] = {};
-    if (at < text.size()) {
-        std::memcpy(bytes, text.data() + at, std::min(sizeof bytes, text.size() - at));
-    }
     std::uint64_t packed = 0;
-    for (const unsigned char byte : bytes) {
-        packed = (packed << 8) | byte;
+    if (at < text.size()) {
+        std::memcpy(&packed, text.data() + at, std::min(sizeof packed, text.size() - at));
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        packed = __builtin_bswap64(packed);
     }
     return packed;
 }
 
-// Every row's index, ordered by `column` ascending: a date by its numbers, a title or an address by
-// its GBK bytes (which put Chinese in pinyin order); rows that tie keep the file's order. Sixteen bytes
-// of each text are packed beside its index, so most comparisons touch no text.
-std::vector<std::uint32_t> rows_ordered_by(const CheckListRows& rows, std::size_t column) {
-    struct Entry {
-        std::uint64_t first = 0;
-        std::uint64_t second = 0;
-        std::uint32_t row = 0;
-    };
-    std::vector<Entry> entries(rows.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const std::string_view text = rows.cell(row, column);
-        Entry& entry = entries[row];
-        entry.row = static_cast<std::uint32_t>(row);
-        if (column == date_column) {
-            entry.first = date_order(text);
-        } else {
-            entry.first = bytes_order(text, 0);
-            entry.second = bytes_order(text, packed_bytes / 2);
-        }
+struct SortEntry {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::uint32_t row = 0;
+};
+
+bool packed_less(const SortEntry& a, const SortEntry& b) {
+    return a.first != b.first ? a.first < b.first : a.second != b.second ? a.second < b.second : a.row < b.row;
+}
+
+// Sorts the entries of [begin, end) by the sixteen bytes of their texts from `offset` on, then each run
+// of entries whose bytes so far are the same by the next sixteen, and so on: every comparison is one
+// of numbers. Rows whose texts are the same throughout stay in the file's order.
+void sort_by_bytes(std::vector<SortEntry>::iterator begin, std::vector<SortEntry>::iterator end,
+                   const std::vector<std::string_view>& texts, std::size_t offset) {
+    bool longer = false;
+    for (auto entry = begin; entry != end; ++entry) {
+        const std::string_view text = texts[entry->row];
+        entry->first = bytes_order(text, offset);
+        entry->second = bytes_order(text, offset + packed_bytes / 2);
+        longer = longer || text.size() > offset + packed_bytes;
     }
-    const bool by_text = column != date_column;
-    std::sort(entries.begin(), entries.end(), [&rows, column, by_text](const Entry& a, const Entry& b) {
-        if (a.first != b.first) {
-            return a.first < b.first;
+    std::sort(begin, end, packed_less);
+    if (!longer) {
+        return;
+    }
+    for (auto run = begin; run != end;) {
+        const auto run_end = std::find_if_not(run, end, [&run](const SortEntry& entry) {
+            return entry.first == run->first && entry.second == run->second;
+        });
+        if (run_end - run > 1) {
+            sort_by_bytes(run, run_end, texts, offset + packed_bytes);
         }
-        if (a.second != b.second) {
-            return a.second < b.second;
+        run = run_end;
+    }
+}
+
+// Every row's index, ordered by `column` ascending: a date by its numbers, a title or an address by
+// its GBK bytes (which put Chinese in pinyin order); rows that tie keep the file's order.
+std::vector<std::uint32_t> rows_ordered_by(const CheckListRows& rows, std::size_t column) {
+    std::vector<SortEntry> entries(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        entries[row].row = static_cast<std::uint32_t>(row);
+    }
+    if (column == date_column) {
+        for (SortEntry& entry : entries) {
+            entry.first = date_order(rows.cell(entry.row, column));
         }
-        if (by_text) {
-            const std::string_view rest_a = rows.cell(a.row, column);
-            const std::string_view rest_b = rows.cell(b.row, column);
-            if (rest_a.size() > packed_bytes || rest_b.size() > packed_bytes) {
-                const int order = rest_a.substr(std::min(packed_bytes, rest_a.size()))
-                                      .compare(rest_b.substr(std::min(packed_bytes, rest_b.size())));
-                if (order != 0) {
-                    return order < 0;
-                }
-            }
+        std::sort(entries.begin(), entries.end(), packed_less);
+    } else {
+        std::vector<std::string_view> texts(rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            texts[row] = rows.cell(row, column);
         }
-        return a.row < b.row;
-    });
+        sort_by_bytes(entries.begin(), entries.end(), texts, 0);
+    }
     std::vector<std::uint32_t> order(entries.size());
-    std::transform(entries.begin(), entries.end(), order.begin(), [](const Entry& entry) { return entry.row; });
+    std::transform(entries.begin(), entries.end(), order.begin(), [](const SortEntry& entry) { return entry.row; });
     return order;
 }
 
