@@ -100,9 +100,12 @@ CheckListRows history_rows(DataSnapshot data) {
 
 void HistoryWindow::prepare_history_window() {
     // One read serves the presence test, the key listing and every record's value.
+    // The list shows the new rows newest first, or reversed, as it did, without a second reset of the
+    // view; a sort by another column and a search are made anew over them.
     model_->set_rows(history_rows(DataSnapshot::load(services_.data)));
-    // The order and the search the window shows, over the new rows.
-    sort_records(sort_column_, sort_descending_);
+    if (sort_column_ != 0) {
+        sort_records(sort_column_, sort_descending_);
+    }
     if (!search_field->text().isEmpty()) {
         filter_records();
     }

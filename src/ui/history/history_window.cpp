@@ -66,6 +66,8 @@ HistoryWindow::HistoryWindow(Services services, QWidget& owner)
     set_up_dialog_frame(*this, client_size,
                         Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     set_up_controls();
+    // Newest first: the rows of the file in reverse, set before there are any.
+    model_->show_in_own_order(sort_descending_);
 
     prepare_history_window();
 }

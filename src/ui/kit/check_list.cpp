@@ -124,7 +124,9 @@ void CheckListModel::set_rows(CheckListRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
     ticked_.assign(rows_.size(), 0);
-    order_ = Order::own;
+    if (order_ == Order::table) {
+        order_ = Order::own;
+    }
     order_table_.clear();
     matching_.clear();
     shown_.clear();

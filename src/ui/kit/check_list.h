@@ -130,7 +130,8 @@ public:
     using CellRoles = std::function<QVariant(const CheckListModel& model, int row, int column, int role)>;
     void set_cell_roles(CellRoles roles) { cell_roles_ = std::move(roles); }
 
-    // Replace every row at once; all rows start unticked and show in their own order.
+    // Replace every row at once; all rows start unticked and show, in their own order or reversed as
+    // before (a sorted order, which named the old rows, becomes their own order).
     void set_rows(const std::vector<CheckListRow>& rows);
     void set_rows(CheckListRows rows);
     void clear();
