@@ -131,6 +131,7 @@ private slots:
     void space_ticksSelectedRowsThenUnticksThem();
     void menu_ticksShownRowsAndUnticksAll();
     void removeTicked_underAFilter_removesEveryTickedRecordInOneWrite();
+    void removeTicked_newestFirst_keepsTheSelectedRecordSelected();
     void removeBefore_highlightedRecord_removesOlderRecordsFromTheFileAsItIsNow();
     void removeBefore_theOldestRecord_asksNothing();
     void export_shownRows_readBackAsUtf8Csv();
@@ -364,6 +365,25 @@ void HistorySearchTest::removeTicked_underAFilter_removesEveryTickedRecordInOneW
     search_field(window).clear();
     QVERIFY(shows(window, {3}));
     QCOMPARE(count_text(window), u"共 1 条"_s);
+}
+
+// Newest first, the rows removed are taken out where they show: the selection stays on its record.
+void HistorySearchTest::removeTicked_newestFirst_keepsTheSelectedRecordSelected() {
+    const ShownHistory shown;
+    QVERIFY(shown.ok);
+    HistoryWindow& window = *shown.window;
+    window.records().set_ticked(0, true); // record 4
+    window.records().set_ticked(2, true); // record 2
+    click_row(record_list(window), 1);    // record 3
+
+    MessageBox::setNextAnswer(MessageBox::Ok);
+    window.remove_ticked_records();
+
+    QCOMPARE(bytes(shown.dir.read_data_file()), bytes(data_file({records[0], records[2]})));
+    QVERIFY(shows(window, {3, 1}));
+    QCOMPARE(lorvane::current_row(record_list(window)), 0);
+    QCOMPARE(row_cells(window, lorvane::current_row(record_list(window))).value(0), u"3"_s);
+    QCOMPARE(count_text(window), u"共 2 条"_s);
 }
 
 void HistorySearchTest::removeBefore_highlightedRecord_removesOlderRecordsFromTheFileAsItIsNow() {
