@@ -104,7 +104,7 @@ Spread time_plain_search(const ProgramFolder& folder, int repetitions);
 // a second click, reversing it.
 Spread time_history_sort(const ProgramFolder& folder, int repetitions);
 Spread time_history_reverse(const ProgramFolder& folder, int repetitions);
-// "搜索" text of the two search cases: one show's name, in about one record of fourteen.
+// The text both search cases look for: one show's name, in about one record of fourteen.
 Text history_search_text();
 
 // "删除勾选项" with 1,000 records ticked (all of them in a smaller history), the warning answered
