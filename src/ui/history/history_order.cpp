@@ -13,6 +13,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -23,8 +24,9 @@ namespace {
 constexpr std::size_t date_column = 1;
 constexpr std::size_t title_column = 2;
 constexpr std::size_t address_column = 3;
-// Bytes of a title or an address packed beside its row at a time, for sorting.
-constexpr std::size_t packed_bytes = 16;
+// Bytes of a title or an address packed beside its row at a time, for sorting: most titles differ
+// within their first 32 bytes.
+constexpr std::size_t packed_bytes = 32;
 
 // The numbers of a browse date ("2020年6月17日9时5分3秒"), year to second, packed so that a later date
 // is a larger number: the text itself would put October before September. A key of another shape packs
@@ -55,8 +57,10 @@ std::uint64_t date_order(std::string_view date) {
 // counting as zeros.
 std::uint64_t bytes_order(std::string_view text, std::size_t at) {
     std::uint64_t packed = 0;
-    if (at < text.size()) {
-        std::memcpy(&packed, text.data() + at, std::min(sizeof packed, text.size() - at));
+    if (at + sizeof packed <= text.size()) {
+        std::memcpy(&packed, text.data() + at, sizeof packed); // one load
+    } else if (at < text.size()) {
+        std::memcpy(&packed, text.data() + at, text.size() - at);
     }
     if constexpr (std::endian::native == std::endian::little) {
         packed = __builtin_bswap64(packed);
@@ -64,26 +68,42 @@ std::uint64_t bytes_order(std::string_view text, std::size_t at) {
     return packed;
 }
 
+// A row and the bytes of its text from some offset on, packed into numbers that order as the bytes do.
 struct SortEntry {
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
+    std::array<std::uint64_t, packed_bytes / 8> packed{};
     std::uint32_t row = 0;
 };
 
 bool packed_less(const SortEntry& a, const SortEntry& b) {
-    return a.first != b.first ? a.first < b.first : a.second != b.second ? a.second < b.second : a.row < b.row;
+    for (std::size_t i = 0; i < a.packed.size(); ++i) {
+        if (a.packed[i] != b.packed[i]) {
+            return a.packed[i] < b.packed[i];
+        }
+    }
+    return a.row < b.row;
 }
 
-// Sorts the entries of [begin, end) by the sixteen bytes of their texts from `offset` on, then each run
-// of entries whose bytes so far are the same by the next sixteen, and so on: every comparison is one
-// of numbers. Rows whose texts are the same throughout stay in the file's order.
+bool same_packed(const SortEntry& a, const SortEntry& b) {
+    for (std::size_t i = 0; i < a.packed.size(); ++i) {
+        if (a.packed[i] != b.packed[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sorts the entries of [begin, end) by packed_bytes bytes of their texts from `offset` on, then each
+// run of entries whose bytes so far are the same by the next packed_bytes, and so on: every comparison
+// is one of numbers, and a text is read again only while it ties with another. Rows whose texts are the
+// same throughout stay in the file's order.
 void sort_by_bytes(std::vector<SortEntry>::iterator begin, std::vector<SortEntry>::iterator end,
                    const std::vector<std::string_view>& texts, std::size_t offset) {
     bool longer = false;
     for (auto entry = begin; entry != end; ++entry) {
         const std::string_view text = texts[entry->row];
-        entry->first = bytes_order(text, offset);
-        entry->second = bytes_order(text, offset + packed_bytes / 2);
+        for (std::size_t i = 0; i < entry->packed.size(); ++i) {
+            entry->packed[i] = bytes_order(text, offset + i * sizeof(std::uint64_t));
+        }
         longer = longer || text.size() > offset + packed_bytes;
     }
     std::sort(begin, end, packed_less);
@@ -91,9 +111,8 @@ void sort_by_bytes(std::vector<SortEntry>::iterator begin, std::vector<SortEntry
         return;
     }
     for (auto run = begin; run != end;) {
-        const auto run_end = std::find_if_not(run, end, [&run](const SortEntry& entry) {
-            return entry.first == run->first && entry.second == run->second;
-        });
+        const auto run_end =
+            std::find_if_not(run, end, [&run](const SortEntry& entry) { return same_packed(entry, *run); });
         if (run_end - run > 1) {
             sort_by_bytes(run, run_end, texts, offset + packed_bytes);
         }
@@ -110,7 +129,7 @@ std::vector<std::uint32_t> rows_ordered_by(const CheckListRows& rows, std::size_
     }
     if (column == date_column) {
         for (SortEntry& entry : entries) {
-            entry.first = date_order(rows.cell(entry.row, column));
+            entry.packed[0] = date_order(rows.cell(entry.row, column));
         }
         std::sort(entries.begin(), entries.end(), packed_less);
     } else {

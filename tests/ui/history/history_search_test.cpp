@@ -126,6 +126,7 @@ private slots:
     void filter_typedWords_showOnlyMatchingRowsWithoutReadingTheFile();
     void sort_headerClicks_orderRowsKeepingTheirNumbers_data();
     void sort_headerClicks_orderRowsKeepingTheirNumbers();
+    void sort_titlesAlikeForLong_orderByTheirWholeText();
     void keys_escapeClearsThenCloses_ctrlFFindsTheField();
     void doubleClick_onARow_usesItsAddress();
     void space_ticksSelectedRowsThenUnticksThem();
@@ -257,6 +258,21 @@ void HistorySearchTest::sort_headerClicks_orderRowsKeepingTheirNumbers() {
         }
     }
     QVERIFY(shows(window, both));
+}
+
+// Titles that begin with the same 40 bytes, and two the same throughout: the bytes after the common
+// start decide, a shorter title comes first, and equal titles keep the file's order.
+void HistorySearchTest::sort_titlesAlikeForLong_orderByTheirWholeText() {
+    const QString start = QString(20, u'长');
+    const DataDir dir;
+    QVERIFY(dir.write_data_file(data_file({u"K1="_s + start + u"B|http://1/"_s, u"K2="_s + start + u"A|http://2/"_s,
+                                           u"K3="_s + start + u"|http://3/"_s, u"K4="_s + start + u"A|http://4/"_s})));
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    window.sort_records(2, false);
+    QCOMPARE(first_column(window), (QStringList{u"3"_s, u"2"_s, u"4"_s, u"1"_s}));
+    window.sort_records(2, true);
+    QCOMPARE(first_column(window), (QStringList{u"1"_s, u"4"_s, u"2"_s, u"3"_s}));
 }
 
 void HistorySearchTest::keys_escapeClearsThenCloses_ctrlFFindsTheField() {
