@@ -84,39 +84,40 @@ TextQuery::TextQuery(std::string_view typed) {
     end_word();
 }
 
-bool TextQuery::word_in(std::size_t index, std::string_view text) const {
+std::size_t TextQuery::find(std::size_t index, std::string_view text, std::size_t from) const {
+    constexpr std::size_t none = std::string_view::npos;
     const Word& word = words_[index];
     const std::string_view folded = word.folded;
-    if (folded.size() > text.size()) {
-        return false;
+    if (folded.size() > text.size() || from > text.size() - folded.size()) {
+        return none;
     }
     const std::size_t last = text.size() - folded.size();
     if (word.all_letters) {
         // Letters only: each byte of the text is looked at, both cases of the first letter at once.
         const auto first = static_cast<unsigned char>(folded[0]);
-        for (std::size_t i = 0; i <= last; ++i) {
+        for (std::size_t i = from; i <= last; ++i) {
             if ((static_cast<unsigned char>(text[i]) | 0x20U) == first && folded_at(text, i, folded) &&
                 begins_character(text, i)) {
-                return true;
+                return i;
             }
         }
-        return false;
+        return none;
     }
     // A byte that is no letter has one form only: the library's memchr finds where it could stand, and
     // only those places are compared.
     const char anchor = folded[word.anchor];
-    for (std::size_t from = word.anchor; from <= last + word.anchor;) {
-        const void* hit = std::memchr(text.data() + from, anchor, last + word.anchor + 1 - from);
+    for (std::size_t at_anchor = from + word.anchor; at_anchor <= last + word.anchor;) {
+        const void* hit = std::memchr(text.data() + at_anchor, anchor, last + word.anchor + 1 - at_anchor);
         if (hit == nullptr) {
-            return false;
+            return none;
         }
         const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) - word.anchor;
         if (folded_at(text, at, folded) && begins_character(text, at)) {
-            return true;
+            return at;
         }
-        from = at + word.anchor + 1;
+        at_anchor = at + word.anchor + 1;
     }
-    return false;
+    return none;
 }
 
 bool TextQuery::matches(std::initializer_list<std::string_view> texts) const {

@@ -23,8 +23,11 @@ public:
     bool empty() const { return words_.empty(); }
     std::size_t word_count() const { return words_.size(); }
 
-    // True when word `word` occurs in `text`.
-    bool word_in(std::size_t word, std::string_view text) const;
+    // True when word `word` occurs in `text`; the second gives the offset of its first occurrence at or
+    // after byte `from`, or npos. An occurrence begins a character of the whole text, wherever `from` is.
+    bool word_in(std::size_t word, std::string_view text) const { return find(word, text, 0) != std::string_view::npos; }
+    std::size_t find(std::size_t word, std::string_view text, std::size_t from) const;
+    std::size_t word_size(std::size_t word) const { return words_[word].folded.size(); }
     // True when every word occurs in at least one of `texts`.
     bool matches(std::initializer_list<std::string_view> texts) const;
 

@@ -144,6 +144,38 @@ std::vector<std::uint32_t> rows_ordered_by(const CheckListRows& rows, std::size_
     return order;
 }
 
+// True when every word of `query` occurs in the row's date, title or address. In a row built from the
+// file the three lie one after the other on the record's line (date "=" title "|" address), so the
+// line is searched once for each word; a find that reaches over a separator is no match and the search
+// goes on after its first byte. A row of other texts is searched cell by cell.
+bool row_matches(const CheckListRows& rows, std::size_t row, const TextQuery& query) {
+    const std::optional<TextSpan> date = rows.shared_span(row, date_column);
+    const std::optional<TextSpan> title = rows.shared_span(row, title_column);
+    const std::optional<TextSpan> address = rows.shared_span(row, address_column);
+    const auto end_of = [](const TextSpan& span) { return span.begin + span.length; };
+    if (!date || !title || !address || date->length == 0 || title->length == 0 || address->length == 0 ||
+        end_of(*date) > title->begin || end_of(*title) > address->begin) {
+        return query.matches({rows.cell(row, date_column), rows.cell(row, title_column), rows.cell(row, address_column)});
+    }
+    const std::string_view line = rows.shared().substr(date->begin, end_of(*address) - date->begin);
+    const std::array<TextSpan, 3> cells{TextSpan{0, date->length}, TextSpan{title->begin - date->begin, title->length},
+                                        TextSpan{address->begin - date->begin, address->length}};
+    for (std::size_t word = 0; word < query.word_count(); ++word) {
+        const std::size_t length = query.word_size(word);
+        bool found = false;
+        for (std::size_t at = query.find(word, line, 0); !found && at != std::string_view::npos;
+             at = query.find(word, line, at + 1)) {
+            found = std::any_of(cells.begin(), cells.end(), [&](const TextSpan& cell) {
+                return at >= cell.begin && at + length <= cell.begin + cell.length;
+            });
+        }
+        if (!found) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void HistoryWindow::filter_records() {
@@ -156,10 +188,7 @@ void HistoryWindow::filter_records() {
         const CheckListRows& rows = model_->all_rows();
         std::vector<std::uint8_t> matching(rows.size());
         for (std::size_t row = 0; row < rows.size(); ++row) {
-            matching[row] = query.matches({rows.cell(row, date_column), rows.cell(row, title_column),
-                                           rows.cell(row, address_column)})
-                                ? 1
-                                : 0;
+            matching[row] = row_matches(rows, row, query) ? 1 : 0;
         }
         model_->show_matching(std::move(matching));
     }

@@ -84,6 +84,17 @@ std::string_view CheckListRows::cell(std::size_t row, std::size_t column) const 
     return column < columns() && row < rows_ ? text(parts_[row * stride_ + 1 + column]) : std::string_view();
 }
 
+std::optional<TextSpan> CheckListRows::shared_span(std::size_t row, std::size_t column) const {
+    if (column >= columns() || row >= rows_) {
+        return std::nullopt;
+    }
+    const Part part = parts_[row * stride_ + 1 + column];
+    if (part.own != 0 || part.begin > shared_.size() || part.length > shared_.size() - part.begin) {
+        return std::nullopt;
+    }
+    return TextSpan{part.begin, part.length};
+}
+
 void CheckListRows::set_cell(std::size_t row, std::size_t column, std::string_view text) {
     if (column < columns() && row < rows_) {
         parts_[row * stride_ + 1 + column] = copied(text);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -70,6 +71,9 @@ public:
     std::size_t columns() const { return stride_ - 1; }
     std::string_view key(std::size_t row) const { return text(parts_[row * stride_]); }
     std::string_view cell(std::size_t row, std::size_t column) const;
+    // The shared text, and where in it a cell lies when it is a part of it (nullopt for a copy).
+    std::string_view shared() const { return shared_; }
+    std::optional<TextSpan> shared_span(std::size_t row, std::size_t column) const;
     void set_cell(std::size_t row, std::size_t column, std::string_view text);
 
     // Removes the rows first..last (inclusive), every row whose flag is set, or the rows of the

@@ -124,6 +124,8 @@ private slots:
     void searchField_standsAboveTheListAndItsCountFits();
     void filter_typedWords_showOnlyMatchingRowsWithoutReadingTheFile_data();
     void filter_typedWords_showOnlyMatchingRowsWithoutReadingTheFile();
+    void filter_textOverTheRecordsSeparators_isNoMatch_data();
+    void filter_textOverTheRecordsSeparators_isNoMatch();
     void sort_headerClicks_orderRowsKeepingTheirNumbers_data();
     void sort_headerClicks_orderRowsKeepingTheirNumbers();
     void sort_titlesAlikeForLong_orderByTheirWholeText();
@@ -216,6 +218,30 @@ void HistorySearchTest::filter_typedWords_showOnlyMatchingRowsWithoutReadingTheF
     search_field(window).clear();
     QVERIFY(shows(window, {4, 3, 2, 1}));
     QCOMPARE(count_text(window), u"共 4 条"_s);
+}
+
+void HistorySearchTest::filter_textOverTheRecordsSeparators_isNoMatch_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("keys"); // newest first
+
+    // The record's line is date "=" title "|" address: a text that reaches over the "=" or the "|" is in
+    // none of the three, while the same character inside one of them matches.
+    QTest::newRow("the = after the date") << u"8时="_s << QStringList{};
+    QTest::newRow("= inside an address") << u"="_s << QStringList{u"2020年1月1日8时"_s};
+    QTest::newRow("the bar before the address") << u"乙|h"_s << QStringList{};
+    QTest::newRow("a bar inside a title") << u"|"_s << QStringList{u"2020年1月2日9时"_s};
+}
+
+void HistorySearchTest::filter_textOverTheRecordsSeparators_isNoMatch() {
+    QFETCH(QString, typed);
+    QFETCH(QStringList, keys);
+    const DataDir dir;
+    QVERIFY(dir.write_data_file(
+        data_file({u"2020年1月1日8时=甲|http://a.example/?x=1"_s, u"2020年1月2日9时=乙 | 站|http://b.example/"_s})));
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    search_field(window).setText(typed);
+    QCOMPARE(row_keys(window), keys);
 }
 
 void HistorySearchTest::sort_headerClicks_orderRowsKeepingTheirNumbers_data() {
