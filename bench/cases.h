@@ -17,8 +17,12 @@
 #include <cstddef>
 #include <vector>
 
+class QTableView;
+class QWidget;
+
 namespace lorvane {
 class BackgroundFetcher;
+class HistoryWindow;
 class MainWindow;
 } // namespace lorvane
 
@@ -85,6 +89,24 @@ Spread time_history_window(const ProgramFolder& folder, int repetitions);
 // a dialog of the history window's size, over a plain model of the same texts (GBK, converted when a
 // cell is painted, as the program's list converts them), from construction to painted.
 Spread time_toolkit_rows(const ProgramFolder& folder, int repetitions);
+// The history window's list, its viewport, and showing the window until its list has been painted.
+QTableView& history_list(HistoryWindow& window);
+QWidget& list_viewport(HistoryWindow& window);
+void show_painted(HistoryWindow& window);
+
+// One keystroke in the history window's search field (the field going from empty to
+// history_search_text), up to the list painted with the rows found.
+Spread time_history_filter(const ProgramFolder& folder, int repetitions);
+// The machine's own limit for it: a loop that searches the same rows' date, title and address texts
+// (as the window's fill gives them) for the same GBK text with the library's find.
+Spread time_plain_search(const ProgramFolder& folder, int repetitions);
+// A click on the title's header, sorting the list newest first by title, up to the list painted; and
+// a second click, reversing it.
+Spread time_history_sort(const ProgramFolder& folder, int repetitions);
+Spread time_history_reverse(const ProgramFolder& folder, int repetitions);
+// The text both search cases look for: one show's name, in about one record of fourteen.
+Text history_search_text();
+
 // "删除勾选项" with 1,000 records ticked (all of them in a smaller history), the warning answered
 // OK, up to the list painted again.
 Spread time_remove_ticked(const ProgramFolder& folder, int repetitions);

@@ -40,22 +40,25 @@ constexpr std::string_view titled_page = "<html><head><meta charset=\"utf-8\"><t
 
 std::size_t browser_openings = 0;
 
-QWidget& list_viewport(HistoryWindow& window) {
+} // namespace
+
+QTableView& history_list(HistoryWindow& window) {
     auto* const list = window.findChild<QTableView*>(u"历史记录超级列表框"_s);
     if (list == nullptr) {
         fail("the history window has no list");
     }
-    return *list->viewport();
+    return *list;
 }
 
-// Shows `window` and returns once its list has been painted.
+QWidget& list_viewport(HistoryWindow& window) {
+    return *history_list(window).viewport();
+}
+
 void show_painted(HistoryWindow& window) {
     const PaintProbe probe(list_viewport(window));
     window.show();
     wait_until_painted(probe);
 }
-
-} // namespace
 
 Services services_answering_at_once(const Text& program_folder) {
     Services services = real_services(program_folder, {});

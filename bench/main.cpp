@@ -65,7 +65,8 @@ struct Options {
 [[noreturn]] void usage() {
     std::fprintf(stderr, "usage: lorvane_bench [--sizes N,N,...] [--repetitions N] [--per-key-repetitions N]\n"
                          "                     [--only scan|write|floor|listing|per-key-reads|history|toolkit-rows|\n"
-                         "                             remove|combine|start-up|start-up-silent|empty|\n"
+                         "                             remove|search|plain-search|sort|reverse-sort|\n"
+                         "                             combine|start-up|start-up-silent|empty|\n"
                          "                             stall-start-up|stall-combine|link-manager|import|import-json|\n"
                          "                             store-links|checks|probe]\n"
                          "       lorvane_bench --write-data-file RECORDS FOLDER\n");
@@ -152,6 +153,10 @@ Figures measure(std::size_t records, const Options& options) {
     f.history_window = time_history_window(folder, options.repetitions);
     f.toolkit_rows = time_toolkit_rows(folder, options.repetitions);
     f.remove_ticked = time_remove_ticked(folder, options.repetitions);
+    f.search = time_history_filter(folder, options.repetitions);
+    f.plain_search = time_plain_search(folder, options.repetitions);
+    f.sort_title = time_history_sort(folder, options.repetitions);
+    f.sort_reverse = time_history_reverse(folder, options.repetitions);
     f.combine = time_combine(folder, options.repetitions);
     f.start_up = time_start_up(folder, options.repetitions);
     f.start_up_silent = time_start_up_silent(folder, options.repetitions);
@@ -225,6 +230,10 @@ void run_only(const Options& options) {
         {QStringLiteral("history"), time_history_window},
         {QStringLiteral("toolkit-rows"), time_toolkit_rows},
         {QStringLiteral("remove"), time_remove_ticked},
+        {QStringLiteral("search"), time_history_filter},
+        {QStringLiteral("plain-search"), time_plain_search},
+        {QStringLiteral("sort"), time_history_sort},
+        {QStringLiteral("reverse-sort"), time_history_reverse},
         {QStringLiteral("combine"), time_combine},
         {QStringLiteral("start-up"), time_start_up},
         {QStringLiteral("start-up-silent"), time_start_up_silent},

@@ -22,6 +22,9 @@ constexpr double peak_growth_limit_files = 2.5;
 constexpr double link_manager_limit_rows = 2.0;
 constexpr double import_growth_limit = 2.5;
 constexpr double checks_limit_stalls = 1.2;
+constexpr double frame_ms = 16.7;
+constexpr double search_limit_plain = 2.0;
+constexpr double sort_limit_reads = 3.0;
 constexpr double title_limit_pages = 1.2;
 constexpr double ms_per_s = 1000.0;
 constexpr double probe_links_limit = 2.5;
@@ -67,6 +70,10 @@ constexpr Row rows[] = {
     {"history window", [](const Figures& f) { return &f.history_window; }},
     {"toolkit rows", [](const Figures& f) { return &f.toolkit_rows; }},
     {"remove ticked", [](const Figures& f) { return &f.remove_ticked; }},
+    {"search keystroke", [](const Figures& f) { return &f.search; }},
+    {"plain search", [](const Figures& f) { return &f.plain_search; }},
+    {"sort by title", [](const Figures& f) { return &f.sort_title; }},
+    {"reverse sort", [](const Figures& f) { return &f.sort_reverse; }},
     {"combine", [](const Figures& f) { return &f.combine; }},
     {"start-up, closed port", [](const Figures& f) { return &f.start_up; }},
     {"start-up, silent server", [](const Figures& f) { return &f.start_up_silent; }},
@@ -158,6 +165,14 @@ void print_window_targets(const Figures& f) {
                  f.combine.median / floor, "floor");
     print_target("remove ticked <= 1.3 x (read + write)", f.remove_ticked.median, "ms", action_limit_floors * floor,
                  f.remove_ticked.median / floor, "floor");
+    print_target("search keystroke <= one frame (16.7 ms)", f.search.median, "ms", frame_ms, f.search.median / frame_ms,
+                 "frame");
+    print_target("search keystroke <= 2 x plain search", f.search.median, "ms",
+                 search_limit_plain * f.plain_search.median, f.search.median / f.plain_search.median, "plain");
+    print_target("sort by title <= 3 x (read + list)", f.sort_title.median, "ms", sort_limit_reads * f.read.median,
+                 f.sort_title.median / f.read.median, "read");
+    print_target("reverse sort <= 3 x (read + list)", f.sort_reverse.median, "ms", sort_limit_reads * f.read.median,
+                 f.sort_reverse.median / f.read.median, "read");
     if (f.peak) {
         const double grown = megabytes(f.peak->open_kb - f.peak->before_kb);
         const double file = megabytes(f.peak->file_bytes);
@@ -195,6 +210,10 @@ void print_report(const std::vector<Figures>& all, const Settings& settings) {
         "  dialog of the window's size, over a plain model of the same rows (GBK texts converted in data(), as\n"
         "  the program's list does), construction to painted;\n"
         "remove ticked: 1,000 ticked records (all in a smaller history) up to the list painted again;\n"
+        "search keystroke: the history window's search field from empty to a show's name, up to the list painted\n"
+        "  with the rows found; plain search: a loop over the same rows' date, title and address texts that\n"
+        "  looks for the same GBK text with std::string_view::find;\n"
+        "sort by title: a click on the title's header, up to the list painted; reverse sort: the second click;\n"
         "start-up: the main window to painted, the announcement fetched from a closed port or from a silent\n"
         "  server (it accepts and never answers); empty window: a bare window of the main window's size.\n\n");
     print_table(all);

@@ -30,6 +30,10 @@ struct Figures {
     Spread history_window;
     Spread toolkit_rows;
     Spread remove_ticked;
+    Spread search;        // one keystroke in the history's search field, to the list painted
+    Spread plain_search;  // the machine: the same rows' texts searched for the same text by a plain loop
+    Spread sort_title;    // a click on the title's header, to painted
+    Spread sort_reverse;  // the second click, reversing
     Spread combine;
     Spread start_up;
     Spread start_up_silent;

@@ -12,6 +12,7 @@
 #include "ui/kit/message_box.h"
 #include "ui/kit/widget_text.h"
 
+#include <QLineEdit>
 #include <QTimer>
 
 #include <array>
@@ -33,6 +34,9 @@ constexpr std::string_view remove_ticked_title = "删除选中项操作";
 constexpr std::string_view nothing_ticked = "没有勾选的记录,请先勾选要删除的记录。";
 constexpr std::string_view remove_all_question[] = {"该操作将清空所有选项(共 ", " 条记录),你确定这么做吗?"};
 constexpr std::string_view remove_all_title = "危险的清空操作";
+constexpr std::string_view remove_before_question[] = {"该操作将删除此条之前的全部记录(共 ", " 条记录),你确定这么做吗?"};
+constexpr std::string_view remove_before_title = "删除此条之前的记录";
+constexpr std::string_view nothing_before = "此条之前没有记录。";
 constexpr std::string_view save_failed = "保存失败,请检查Data文件夹下的URL.ini是否可写!";
 
 } // namespace
@@ -96,7 +100,15 @@ CheckListRows history_rows(DataSnapshot data) {
 
 void HistoryWindow::prepare_history_window() {
     // One read serves the presence test, the key listing and every record's value.
+    // The list shows the new rows newest first, or reversed, as it did, without a second reset of the
+    // view; a sort by another column and a search are made anew over them.
     model_->set_rows(history_rows(DataSnapshot::load(services_.data)));
+    if (sort_column_ != 0) {
+        sort_records(sort_column_, sort_descending_);
+    }
+    if (!search_field->text().isEmpty()) {
+        filter_records();
+    }
 }
 
 void HistoryWindow::use_selected_record() {
@@ -142,10 +154,12 @@ void HistoryWindow::remove_ticked_records() {
 }
 
 void HistoryWindow::remove_all_records() {
-    if (model_->row_count() == 0) {
+    // Every record goes, those a search hides as well.
+    const auto count = static_cast<std::int64_t>(model_->all_rows().size());
+    if (count == 0) {
         return; // an empty history: nothing to clear, nothing to ask
     }
-    if (!MessageBox::warning(question_with_count(remove_all_question, model_->row_count()), gbk(remove_all_title))) {
+    if (!MessageBox::warning(question_with_count(remove_all_question, count), gbk(remove_all_title))) {
         return;
     }
     if (!services_.data.delete_section(history_section())) {
@@ -153,6 +167,42 @@ void HistoryWindow::remove_all_records() {
         return;
     }
     model_->clear();
+}
+
+void HistoryWindow::remove_records_before_current() {
+    const int current = current_row(*record_list);
+    if (current < 0) {
+        MessageBox::information(gbk(nothing_selected_hint), gbk(nothing_selected_title));
+        return;
+    }
+    // Older means earlier in the file, where each opening was added after the one before it: the rows
+    // before this one in their own order, whatever the search or the sort shows.
+    const std::size_t older = model_->index_of(current);
+    if (older == 0) {
+        MessageBox::information(gbk(nothing_before));
+        return;
+    }
+    if (!MessageBox::warning(question_with_count(remove_before_question, static_cast<std::int64_t>(older)),
+                             gbk(remove_before_title))) {
+        return;
+    }
+    const CheckListRows& rows = model_->all_rows();
+    TextList keys;
+    keys.reserve(older);
+    for (std::size_t row = 0; row < older; ++row) {
+        keys.emplace_back(rows.key(row));
+    }
+    // By key, in one write under the lock: records another copy of the program removed meanwhile are
+    // simply not found, and those it added stay.
+    const RemovalResult result = services_.data.delete_entries(history_section(), keys);
+    if (!result.written) {
+        MessageBox::information(gbk(save_failed));
+        return;
+    }
+    std::vector<bool> doomed(rows.size(), false);
+    std::copy(result.removed.begin(), result.removed.begin() + static_cast<std::ptrdiff_t>(std::min(older, result.removed.size())),
+              doomed.begin());
+    model_->remove_flagged(doomed);
 }
 
 } // namespace lorvane

@@ -34,14 +34,13 @@ void add_row_to_ranges(std::vector<RowRange>& ranges, std::size_t row) {
     }
 }
 
-// Sorted, distinct, valid rows grouped into runs of neighbours.
-std::vector<RowRange> ranges_of(std::vector<int> rows, int row_count) {
-    std::erase_if(rows, [row_count](int row) { return row < 0 || row >= row_count; });
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+// The rows among the first `count` whose flag is set, grouped into runs of neighbours.
+std::vector<RowRange> ranges_of(const std::vector<bool>& flags, std::size_t count) {
     std::vector<RowRange> ranges;
-    for (const int row : rows) {
-        add_row_to_ranges(ranges, static_cast<std::size_t>(row));
+    for (std::size_t row = 0; row < std::min(flags.size(), count); ++row) {
+        if (flags[row]) {
+            add_row_to_ranges(ranges, row);
+        }
     }
     return ranges;
 }
@@ -85,6 +84,17 @@ std::string_view CheckListRows::cell(std::size_t row, std::size_t column) const 
     return column < columns() && row < rows_ ? text(parts_[row * stride_ + 1 + column]) : std::string_view();
 }
 
+std::optional<TextSpan> CheckListRows::shared_span(std::size_t row, std::size_t column) const {
+    if (column >= columns() || row >= rows_) {
+        return std::nullopt;
+    }
+    const Part part = parts_[row * stride_ + 1 + column];
+    if (part.own != 0 || part.begin > shared_.size() || part.length > shared_.size() - part.begin) {
+        return std::nullopt;
+    }
+    return TextSpan{part.begin, part.length};
+}
+
 void CheckListRows::set_cell(std::size_t row, std::size_t column, std::string_view text) {
     if (column < columns() && row < rows_) {
         parts_[row * stride_ + 1 + column] = copied(text);
@@ -98,13 +108,7 @@ void CheckListRows::remove(std::size_t first, std::size_t last) {
 }
 
 void CheckListRows::remove(const std::vector<bool>& doomed) {
-    std::vector<RowRange> ranges;
-    for (std::size_t row = 0; row < std::min(doomed.size(), rows_); ++row) {
-        if (doomed[row]) {
-            add_row_to_ranges(ranges, row);
-        }
-    }
-    remove(ranges);
+    remove(ranges_of(doomed, rows_));
 }
 
 void CheckListRows::remove(const std::vector<RowRange>& ranges) {
@@ -131,6 +135,63 @@ void CheckListModel::set_rows(CheckListRows rows) {
     beginResetModel();
     rows_ = std::move(rows);
     ticked_.assign(rows_.size(), 0);
+    if (order_ == Order::table) {
+        order_ = Order::own;
+    }
+    order_table_.clear();
+    matching_.clear();
+    shown_.clear();
+    endResetModel();
+}
+
+void CheckListModel::show_in_own_order(bool reversed) {
+    order_ = reversed ? Order::reversed : Order::own;
+    order_table_.clear();
+    reset_shown_rows();
+}
+
+void CheckListModel::show_in_order(std::vector<std::uint32_t> table) {
+    if (table.size() != rows_.size()) {
+        return; // a table of other rows: nothing it names can be trusted
+    }
+    order_ = Order::table;
+    order_table_ = std::move(table);
+    reset_shown_rows();
+}
+
+void CheckListModel::show_matching(std::vector<std::uint8_t> matching) {
+    matching_ = matching.size() == rows_.size() ? std::move(matching) : std::vector<std::uint8_t>{};
+    reset_shown_rows();
+}
+
+std::size_t CheckListModel::index_of(int row) const {
+    const auto shown = static_cast<std::size_t>(row);
+    if (tabled()) {
+        return shown_[shown];
+    }
+    return order_ == Order::reversed ? rows_.size() - 1 - shown : shown;
+}
+
+// The table of shown rows, from the order and the filter.
+void CheckListModel::list_shown_rows() {
+    shown_.clear();
+    if (!tabled()) {
+        return;
+    }
+    const std::size_t count = rows_.size();
+    const auto matches = [this](std::size_t row) { return matching_.empty() || matching_[row] != 0; };
+    shown_.reserve(matching_.empty() ? count : static_cast<std::size_t>(std::count(matching_.begin(), matching_.end(), 1)));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t row = order_ == Order::table ? order_table_[i] : order_ == Order::reversed ? count - 1 - i : i;
+        if (matches(row)) {
+            shown_.push_back(static_cast<std::uint32_t>(row));
+        }
+    }
+}
+
+void CheckListModel::reset_shown_rows() {
+    beginResetModel();
+    list_shown_rows();
     endResetModel();
 }
 
@@ -142,78 +203,139 @@ Text CheckListModel::cell(int row, int column) const {
     if (!valid_row(row) || column < 0) {
         return {};
     }
-    return Text(rows_.cell(static_cast<std::size_t>(row), static_cast<std::size_t>(column)));
+    return Text(rows_.cell(index_of(row), static_cast<std::size_t>(column)));
 }
 
 void CheckListModel::set_cell(int row, int column, const Text& text) {
     if (!valid_row(row) || column < 0 || column >= static_cast<int>(columns_.size())) {
         return;
     }
-    rows_.set_cell(static_cast<std::size_t>(row), static_cast<std::size_t>(column), text);
+    rows_.set_cell(index_of(row), static_cast<std::size_t>(column), text);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 Text CheckListModel::key(int row) const {
-    return valid_row(row) ? Text(rows_.key(static_cast<std::size_t>(row))) : Text{};
+    return valid_row(row) ? Text(rows_.key(index_of(row))) : Text{};
 }
 
 TextList CheckListModel::keys() const {
     TextList keys;
-    keys.reserve(rows_.size());
-    for (std::size_t row = 0; row < rows_.size(); ++row) {
-        keys.emplace_back(rows_.key(row));
+    keys.reserve(shown_count());
+    for (int row = 0; row < row_count(); ++row) {
+        keys.emplace_back(rows_.key(index_of(row)));
     }
     return keys;
 }
 
 bool CheckListModel::is_ticked(int row) const {
-    return valid_row(row) && ticked_[static_cast<std::size_t>(row)] != 0;
+    return valid_row(row) && ticked_[index_of(row)] != 0;
 }
 
 void CheckListModel::set_ticked(int row, bool ticked) {
-    if (!valid_row(row) || (ticked_[static_cast<std::size_t>(row)] != 0) == ticked) {
-        return;
-    }
-    ticked_[static_cast<std::size_t>(row)] = ticked ? 1 : 0;
-    const QModelIndex box = index(row, 0);
-    emit dataChanged(box, box, {Qt::CheckStateRole});
+    set_ticked(std::vector<int>{row}, ticked);
 }
+
+void CheckListModel::set_ticked(const std::vector<int>& rows, bool ticked) {
+    int first = INT_MAX;
+    int last = -1;
+    for (const int row : rows) {
+        if (!valid_row(row) || (ticked_[index_of(row)] != 0) == ticked) {
+            continue;
+        }
+        ticked_[index_of(row)] = ticked ? 1 : 0;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= 0) {
+        emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+    }
+}
+
+void CheckListModel::untick_all() {
+    std::fill(ticked_.begin(), ticked_.end(), 0);
+    if (row_count() > 0) {
+        emit dataChanged(index(0, 0), index(row_count() - 1, 0), {Qt::CheckStateRole});
+    }
+}
+
+namespace {
+
+// Indices of the bytes that are 1, in ascending order: a byte search, as a long list holds few.
+std::vector<std::size_t> set_flags(const std::vector<std::uint8_t>& flags) {
+    std::vector<std::size_t> set;
+    for (auto at = std::find(flags.begin(), flags.end(), 1); at != flags.end(); at = std::find(at + 1, flags.end(), 1)) {
+        set.push_back(static_cast<std::size_t>(at - flags.begin()));
+    }
+    return set;
+}
+
+} // namespace
 
 std::vector<int> CheckListModel::ticked_rows() const {
     std::vector<int> ticked;
-    for (auto at = std::find(ticked_.begin(), ticked_.end(), 1); at != ticked_.end();
-         at = std::find(at + 1, ticked_.end(), 1)) {
-        ticked.push_back(static_cast<int>(at - ticked_.begin()));
+    if (!tabled() && order_ == Order::own) {
+        for (const std::size_t row : set_flags(ticked_)) {
+            ticked.push_back(static_cast<int>(row));
+        }
+        return ticked;
+    }
+    for (int row = 0; row < row_count(); ++row) {
+        if (ticked_[index_of(row)] != 0) {
+            ticked.push_back(row);
+        }
     }
     return ticked;
 }
 
 TextList CheckListModel::ticked_keys() const {
     TextList keys;
-    for (const int row : ticked_rows()) {
-        keys.emplace_back(rows_.key(static_cast<std::size_t>(row)));
+    for (const std::size_t row : set_flags(ticked_)) {
+        keys.emplace_back(rows_.key(row));
     }
     return keys;
 }
 
+std::size_t CheckListModel::ticked_count() const {
+    return static_cast<std::size_t>(std::count(ticked_.begin(), ticked_.end(), 1));
+}
+
 void CheckListModel::remove_ticked_rows(const std::vector<bool>& removed) {
-    const std::vector<int> ticked = ticked_rows();
-    std::vector<int> rows;
+    const std::vector<std::size_t> ticked = set_flags(ticked_);
+    std::vector<bool> doomed(rows_.size(), false);
     for (std::size_t i = 0; i < ticked.size() && i < removed.size(); ++i) {
-        if (removed[i]) {
-            rows.push_back(ticked[i]);
-        }
+        doomed[ticked[i]] = removed[i];
     }
-    remove_rows(std::move(rows));
+    remove_flagged(doomed);
 }
 
 void CheckListModel::remove_rows(std::vector<int> rows) {
-    const std::vector<RowRange> ranges = ranges_of(std::move(rows), row_count());
-    if (ranges.size() <= max_ranges_removed_in_place) {
-        // From the last range backwards, so the indices of the ranges still to go stay valid.
+    std::vector<bool> doomed(rows_.size(), false);
+    for (const int row : rows) {
+        if (valid_row(row)) {
+            doomed[index_of(row)] = true;
+        }
+    }
+    remove_flagged(doomed);
+}
+
+void CheckListModel::remove_flagged(const std::vector<bool>& doomed) {
+    remove_ranges(ranges_of(doomed, rows_.size()));
+}
+
+void CheckListModel::remove_ranges(const std::vector<RowRange>& ranges) {
+    if (ranges.empty()) {
+        return;
+    }
+    if (!tabled() && ranges.size() <= max_ranges_removed_in_place) {
+        // From the last range backwards, so the indices of the ranges still to go stay valid; reversed,
+        // the rows after a range show before it, so its place on show is counted from the end.
         for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
-            beginRemoveRows({}, static_cast<int>(range->first), static_cast<int>(range->last));
+            const std::size_t last_row = rows_.size() - 1;
+            const bool reversed = order_ == Order::reversed;
+            const auto first_shown = static_cast<int>(reversed ? last_row - range->last : range->first);
+            const auto last_shown = static_cast<int>(reversed ? last_row - range->first : range->last);
+            beginRemoveRows({}, first_shown, last_shown);
             rows_.remove(range->first, range->last);
             remove_row_ranges(ticked_, {*range}, 1);
             endRemoveRows();
@@ -221,8 +343,28 @@ void CheckListModel::remove_rows(std::vector<int> rows) {
         return;
     }
     beginResetModel();
+    if (order_ == Order::table) {
+        // The order keeps the rows that stay, each renumbered by the rows removed before it.
+        std::vector<std::uint32_t> removed_before(rows_.size() + 1, 0);
+        std::vector<std::uint8_t> gone(rows_.size(), 0);
+        for (const RowRange& range : ranges) {
+            std::fill(gone.begin() + static_cast<std::ptrdiff_t>(range.first),
+                      gone.begin() + static_cast<std::ptrdiff_t>(range.last + 1), 1);
+        }
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            removed_before[row + 1] = removed_before[row] + gone[row];
+        }
+        std::erase_if(order_table_, [&gone](std::uint32_t row) { return gone[row] != 0; });
+        for (std::uint32_t& row : order_table_) {
+            row -= removed_before[row];
+        }
+    }
     rows_.remove(ranges);
     remove_row_ranges(ticked_, ranges, 1);
+    if (!matching_.empty()) {
+        remove_row_ranges(matching_, ranges, 1);
+    }
+    list_shown_rows();
     endResetModel();
 }
 
@@ -239,7 +381,7 @@ QVariant CheckListModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return to_qstring(rows_.cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column())));
+        return to_qstring(rows_.cell(index_of(index.row()), static_cast<std::size_t>(index.column())));
     }
     if (role == Qt::CheckStateRole && index.column() == 0) {
         return is_ticked(index.row()) ? Qt::Checked : Qt::Unchecked;
@@ -267,8 +409,13 @@ Qt::ItemFlags CheckListModel::flags(const QModelIndex& index) const {
 }
 
 QVariant CheckListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= static_cast<int>(columns_.size())) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size())) {
+        return {};
+    }
+    if (role == Qt::InitialSortOrderRole) {
+        return Qt::AscendingOrder; // a list that sorts on a click starts each column from its smallest
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     return to_qstring(columns_[static_cast<std::size_t>(section)].title);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -70,6 +71,9 @@ public:
     std::size_t columns() const { return stride_ - 1; }
     std::string_view key(std::size_t row) const { return text(parts_[row * stride_]); }
     std::string_view cell(std::size_t row, std::size_t column) const;
+    // The shared text, and where in it a cell lies when it is a part of it (nullopt for a copy).
+    std::string_view shared() const { return shared_; }
+    std::optional<TextSpan> shared_span(std::size_t row, std::size_t column) const;
     void set_cell(std::size_t row, std::size_t column, std::string_view text);
 
     // Removes the rows first..last (inclusive), every row whose flag is set, or the rows of the
@@ -130,12 +134,30 @@ public:
     using CellRoles = std::function<QVariant(const CheckListModel& model, int row, int column, int role)>;
     void set_cell_roles(CellRoles roles) { cell_roles_ = std::move(roles); }
 
-    // Replace every row at once; all rows start unticked.
+    // Replace every row at once; all rows start unticked and show, in their own order or reversed as
+    // before (a sorted order, which named the old rows, becomes their own order).
     void set_rows(const std::vector<CheckListRow>& rows);
     void set_rows(CheckListRows rows);
     void clear();
 
-    int row_count() const { return static_cast<int>(rows_.size()); }
+    // Which rows show, and in which order. Every row index below counts the rows on show, in the order
+    // shown; the rows behind them, and their ticks, stay as they were set, so a reversed list costs no
+    // copy and a filter that is cleared brings every row back with its tick.
+    // All rows in their own order or reversed, or in the order of `table`, which names every row once.
+    void show_in_own_order(bool reversed);
+    void show_in_order(std::vector<std::uint32_t> table);
+    bool reversed() const { return order_ == Order::reversed; }
+    // The order last given to show_in_order (kept up to date through removals); empty in the rows' own
+    // order or reversed.
+    const std::vector<std::uint32_t>& order_table() const { return order_table_; }
+    // Only the rows whose flag is set (one per row, in the rows' own order); empty: every row.
+    void show_matching(std::vector<std::uint8_t> matching);
+    // All rows as they were set, whatever shows, and the index among them of the shown row `row`.
+    const CheckListRows& all_rows() const { return rows_; }
+    std::size_t index_of(int row) const;
+
+    // The rows on show.
+    int row_count() const { return static_cast<int>(shown_count()); }
     // Empty text for a row or column out of range.
     Text cell(int row, int column) const;
     // Changes one cell in place: the row keeps its tick and its place in the selection.
@@ -146,13 +168,21 @@ public:
 
     bool is_ticked(int row) const;
     void set_ticked(int row, bool ticked);
-    // Rows whose check box is ticked, in ascending order.
+    // Ticks or unticks the rows given at once, with one change signal.
+    void set_ticked(const std::vector<int>& rows, bool ticked);
+    // Unticks every row, shown or not.
+    void untick_all();
+    // Rows on show whose check box is ticked, in ascending order.
     std::vector<int> ticked_rows() const;
-    // The keys of the ticked rows, in the same order.
+    // The keys of every ticked row, shown or not (a filter hides rows but keeps their ticks), in the
+    // rows' own order; and how many they are.
     TextList ticked_keys() const;
+    std::size_t ticked_count() const;
     // Removes the ticked rows whose flag is set; `removed` follows the order of ticked_keys(), as the
     // store's removal reports it. The remaining rows keep their running numbers.
     void remove_ticked_rows(const std::vector<bool>& removed);
+    // Removes every row, shown or not, whose flag is set (one per row, in the rows' own order).
+    void remove_flagged(const std::vector<bool>& doomed);
 
     // Removes the rows at these 0-based indices (given in any order; invalid ones are ignored). The
     // remaining rows keep their texts, so their running numbers stay as they were.
@@ -166,13 +196,25 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    enum class Order { own, reversed, table };
+
     bool valid_row(int row) const { return row >= 0 && row < row_count(); }
+    // Without a table of shown rows, every row shows, in its own order or reversed.
+    bool tabled() const { return order_ == Order::table || !matching_.empty(); }
+    std::size_t shown_count() const { return tabled() ? shown_.size() : rows_.size(); }
+    void list_shown_rows();
+    void reset_shown_rows();
+    void remove_ranges(const std::vector<RowRange>& ranges);
 
     std::vector<CheckListColumn> columns_;
     CellRoles cell_roles_;
     CheckListRows rows_;
     // One byte per row rather than one bit: a long list's ticked rows are found by a byte search.
     std::vector<std::uint8_t> ticked_;
+    Order order_ = Order::own;
+    std::vector<std::uint32_t> order_table_; // Order::table: every row, in the order shown
+    std::vector<std::uint8_t> matching_;     // one flag per row; empty when no filter is on
+    std::vector<std::uint32_t> shown_;       // when tabled(): the rows on show, in the order shown
 };
 
 // Shows `model` in `view` as the program's report lists look: no border, a check box in column 0,

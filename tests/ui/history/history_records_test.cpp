@@ -84,6 +84,7 @@ void HistoryRecordsTest::prepare_records_showsThemInFileOrder() {
     })));
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
+    window.sort_records(0, false); // the file's order, oldest first
     QCOMPARE(window.records().row_count(), 8);
     QCOMPARE(row_cells(window, row), cells);
     QCOMPARE(lorvane::to_qstring(window.records().key(row)), cells[1]);
@@ -124,6 +125,7 @@ void HistoryRecordsTest::prepare_oddFiles_eachRowAsItsKeyReadsAlone() {
     QVERIFY(dir.write_data_file(bytes));
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
+    window.sort_records(0, false); // the file's order, oldest first
 
     // What the window shows is what listing the keys and reading each of them alone gives.
     const Text text = lorvane::data_text_of(bytes);
@@ -201,6 +203,7 @@ void HistoryRecordsTest::prepare_withoutRecords_leavesListEmpty() {
     QVERIFY(dir.write_data_file(data_file({u"2020年6月17日9时=甲|http://a.example/"_s})));
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
+    window.sort_records(0, false); // the file's order, oldest first
     QCOMPARE(window.records().row_count(), 1);
     QCOMPARE(window.listed_keys().size(), std::size_t{1});
 
@@ -235,6 +238,7 @@ void HistoryRecordsTest::prepare_hundredThousandRecords_listsEveryRow() {
 
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
+    window.sort_records(0, false); // the file's order, oldest first
     QCOMPARE(window.records().row_count(), count);
     QCOMPARE(window.listed_keys().size(), std::size_t{count});
     for (const int row : {0, count / 2, count - 1}) {
@@ -276,6 +280,7 @@ void HistoryRecordsTest::removeTicked_someTicked_deletesOnlyTheirEntries() {
     const MessageBox::Recorder boxes;
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
+    window.sort_records(0, false); // the file's order, oldest first
     QCOMPARE(window.records().row_count(), lines.size());
     for (const int row : ticked) {
         window.records().set_ticked(row, true);
@@ -310,6 +315,7 @@ void HistoryRecordsTest::removeTicked_fileChangedSinceListed_removesFromTheFileA
     const MessageBox::Recorder boxes;
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
+    window.sort_records(0, false); // the file's order, oldest first
     QCOMPARE(window.records().row_count(), 3);
 
     // Another copy of the program removed A, changed B and recorded D after the window read the file.
@@ -334,6 +340,7 @@ void HistoryRecordsTest::removeAll_confirmed_deletesHistorySection() {
     const MessageBox::Recorder boxes;
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
+    window.sort_records(0, false); // the file's order, oldest first
     QCOMPARE(window.records().row_count(), 4);
 
     MessageBox::setNextAnswer(MessageBox::Ok);
@@ -369,6 +376,7 @@ void HistoryRecordsTest::removal_cancelledOrUnwritable_keepsRowsAndFile() {
     const MessageBox::Recorder boxes;
     QWidget owner;
     HistoryWindow window(dir.services(), owner);
+    window.sort_records(0, false); // the file's order, oldest first
     window.records().set_ticked(0, true);
     window.records().set_ticked(2, true);
     const QStringList keys_before = keys_of(window.listed_keys());

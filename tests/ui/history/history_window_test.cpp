@@ -77,6 +77,7 @@ void HistoryWindowTest::useSelected_selectedOrNot_handsAddressOnOrShowsHint() {
     pasted_address(main).setPlainText(u"typed before"_s);
     const int selector_index = control<QComboBox>(main, u"组合框1"_s)->currentIndex();
     HistoryWindow window(dir.services(), main);
+    window.sort_records(0, false); // the file's order, oldest first
     // As the program ties them together (open_history).
     QObject::connect(&window, &HistoryWindow::addressChosen, &main, &MainWindow::set_pasted_address);
     const QSignalSpy chosen(&window, &HistoryWindow::addressChosen);
@@ -162,7 +163,7 @@ void HistoryWindowTest::open_recordUsed_addressGoesIntoMainWindow() {
         auto* window = qobject_cast<HistoryWindow*>(QApplication::activeModalWidget());
         QVERIFY(window != nullptr);
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        click_row(*control<QTableView>(*window, u"历史记录超级列表框"_s), 1);
+        click_row(*control<QTableView>(*window, u"历史记录超级列表框"_s), 0); // the newest record
         QTest::mouseClick(control<QPushButton>(*window, u"使用选中项按钮"_s), Qt::LeftButton);
         clicked = true;
     });
@@ -195,7 +196,7 @@ void HistoryWindowTest::create_framesAndControls_lookAsDrawn() {
         QRect place;
         QString caption; // null: the list
     } controls[] = {
-        {u"历史记录超级列表框"_s, QRect(0, 0, 660, 360), QString()},
+        {u"历史记录超级列表框"_s, QRect(0, 32, 660, 328), QString()},
         {u"使用选中项按钮"_s, QRect(96, 368, 80, 32), u"使用选中项"_s},
         {u"删除勾选项按钮"_s, QRect(288, 368, 80, 32), u"删除勾选项"_s},
         {u"全部删除按钮"_s, QRect(472, 368, 80, 32), u"全部删除"_s},
@@ -290,15 +291,15 @@ void HistoryWindowTest::keys_enterOnListAndEscape_pressNothingAndClose() {
     QVERIFY(window.isVisible());
     QCOMPARE(window.records().row_count(), 1);
 
-    // Tab runs from the list through the three buttons.
+    // Tab runs from the list through the three buttons and the search field back to the list.
     list->setFocus();
     QStringList visited;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(visited,
-             (QStringList{u"使用选中项按钮"_s, u"删除勾选项按钮"_s, u"全部删除按钮"_s, u"历史记录超级列表框"_s}));
+    QCOMPARE(visited, (QStringList{u"使用选中项按钮"_s, u"删除勾选项按钮"_s, u"全部删除按钮"_s, u"历史记录搜索框"_s,
+                                   u"历史记录超级列表框"_s}));
 
     QTest::keyClick(list, Qt::Key_Escape, Qt::ShiftModifier);
     QVERIFY(window.isVisible());
