@@ -48,9 +48,8 @@ void connect_windows(MainWindow& main, const Services& services) {
 }
 
 void open_link_manager(MainWindow& main, const Services& services) {
-    LinkManagerWindow manager(services, main);
     // The manager stays modal over the main window, so the pasted text cannot change while it is open.
-    manager.set_pasted_text(main.pasted_address());
+    LinkManagerWindow manager(services, main, main.pasted_address());
     QObject::connect(&manager, &LinkManagerWindow::linksChanged, &main, &MainWindow::refresh_link_selector);
     const DisabledWhileOpen disabled(main);
     manager.exec();

@@ -322,7 +322,7 @@ TEST(LastCharacterCut, agreesWithSteppingFromTheStart) {
 // place, bytes of 0x80 and above beside them, and sets of control bytes and of others.
 TEST(FindAnyByte, agreesWithFindFirstOf) {
     const std::string_view sets[]{{"\r\n\0\x1A", 4}, "\r\n", "/?#:", ",=|\t", "=", {"\0", 1}, "\x81\x1F"};
-    const std::string base = "https://jx.example/\x81\xA1?url=abc\xFE\xFEdef";
+    const std::string base = "https://jx.example/\x81\xA1?url=abc\xFE\xFE" "def";
     for (const std::string_view set : sets) {
         for (std::size_t length = 0; length <= base.size(); ++length) {
             const std::string_view plain = std::string_view(base).substr(0, length);

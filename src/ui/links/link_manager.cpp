@@ -95,8 +95,8 @@ protected:
 
 } // namespace
 
-LinkManagerWindow::LinkManagerWindow(Services services, QWidget& owner)
-    : QDialog(&owner), services_(std::move(services)), name_label(new QLabel(this)), name_edit(new QLineEdit(this)),
+LinkManagerWindow::LinkManagerWindow(Services services, QWidget& owner, Text pasted)
+    : QDialog(&owner), services_(std::move(services)), pasted_text_(std::move(pasted)), name_label(new QLabel(this)), name_edit(new QLineEdit(this)),
       address_label(new QLabel(this)), address_edit(new QLineEdit(this)), add_button(new QPushButton(this)),
       add_more_button(new QPushButton(this)), remove_ticked_button(new QPushButton(this)),
       remove_all_button(new QPushButton(this)), link_list(new LinkListView(this)),

@@ -48,7 +48,8 @@ class LinkManagerWindow : public QDialog {
 public:
     // Builds the controls and runs prepare_link_manager(), so the list is filled before it is shown.
     // The window is a dialog of `owner`.
-    LinkManagerWindow(Services services, QWidget& owner);
+    // `pasted`: the main window's pasted text, whose site the checks and the 状态 column are for.
+    LinkManagerWindow(Services services, QWidget& owner, Text pasted = {});
     ~LinkManagerWindow() override;
 
     // The creation handler: lists the links when the file has a link section with entries.
