@@ -1,6 +1,7 @@
 #include "text/gbk.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <iconv.h>
 
@@ -12,6 +13,10 @@ constexpr const char* gbk_charset = "CP936";
 constexpr const char* utf8_charset = "UTF-8";
 constexpr std::string_view replacement_character = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 constexpr char unknown_gbk = '?';
+
+constexpr bool is_continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // One conversion descriptor per thread and direction, opened on first use and closed when the
 // thread ends: iconv_t keeps shift state and must not be shared between threads.
@@ -67,131 +72,7 @@ private:
     iconv_t cd_;
 };
 
-constexpr bool is_continuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// A lead byte 81..FE and a trail byte 40..FE other than 7F: the shape of a two-byte GBK character,
-// taken as one unknown character when iconv has no mapping for it (user-defined areas).
-bool is_gbk_pair(std::string_view s) {
-    if (s.size() < 2) {
-        return false;
-    }
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const auto trail = static_cast<unsigned char>(s[1]);
-    return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
-}
-
 } // namespace
-
-std::size_t utf8_sequence_length(std::string_view s) {
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t length = 0;
-    unsigned char second_low = 0x80;
-    unsigned char second_high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        second_low = b0 == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        second_high = b0 == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        second_low = b0 == 0xF0 ? 0x90 : 0x80;
-        second_high = b0 == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (s.size() < length) {
-        return 0;
-    }
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    if (b1 < second_low || b1 > second_high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!is_continuation(static_cast<unsigned char>(s[i]))) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-bool is_utf8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = utf8_sequence_length(bytes.substr(i));
-        if (length == 0) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
-namespace {
-
-constexpr char32_t high_surrogates = 0xD800;
-constexpr char32_t low_surrogates = 0xDC00;
-constexpr char32_t surrogate_end = 0xE000;
-constexpr char32_t first_supplementary = 0x10000;
-constexpr int surrogate_bits = 10;
-
-} // namespace
-
-void append_utf8(std::string& out, char32_t c) {
-    const auto byte = [&out](char32_t b) { out.push_back(static_cast<char>(b)); };
-    if (c < 0x80) {
-        byte(c);
-    } else if (c < 0x800) {
-        byte(0xC0 | (c >> 6));
-        byte(0x80 | (c & 0x3F));
-    } else if (c < first_supplementary) {
-        byte(0xE0 | (c >> 12));
-        byte(0x80 | ((c >> 6) & 0x3F));
-        byte(0x80 | (c & 0x3F));
-    } else {
-        byte(0xF0 | (c >> 18));
-        byte(0x80 | ((c >> 12) & 0x3F));
-        byte(0x80 | ((c >> 6) & 0x3F));
-        byte(0x80 | (c & 0x3F));
-    }
-}
-
-Utf16Decoded utf16_to_utf8(std::string_view utf16, ByteOrder order) {
-    const std::size_t first = order == ByteOrder::little_endian ? 0 : 1; // the unit's low byte
-    const auto unit = [&](std::size_t i) -> char32_t {
-        return static_cast<unsigned char>(utf16[i + first]) | (static_cast<unsigned char>(utf16[i + 1 - first]) << 8);
-    };
-    Utf16Decoded out;
-    out.utf8.reserve(utf16.size() + utf16.size() / 2); // a unit gives at most 3 bytes
-    std::size_t i = 0;
-    for (; i + 2 <= utf16.size(); i += 2) {
-        const char32_t c = unit(i);
-        if (c < high_surrogates || c >= surrogate_end) {
-            append_utf8(out.utf8, c);
-            continue;
-        }
-        const char32_t low = c < low_surrogates && i + 4 <= utf16.size() ? unit(i + 2) : 0;
-        if (low >= low_surrogates && low < surrogate_end) {
-            append_utf8(out.utf8,
-                        first_supplementary + ((c - high_surrogates) << surrogate_bits) + (low - low_surrogates));
-            i += 2;
-        } else {
-            out.utf8.append(replacement_character);
-            out.well_formed = false;
-        }
-    }
-    if (i < utf16.size()) {
-        out.utf8.append(replacement_character);
-        out.well_formed = false;
-    }
-    return out;
-}
 
 Text utf8_to_gbk(std::string_view utf8) {
     thread_local Converter converter(gbk_charset, utf8_charset);
@@ -228,6 +109,47 @@ std::string gbk_to_utf8(std::string_view gbk) {
         out.append(replacement_character);
         return is_gbk_pair(rest) ? std::size_t{2} : std::size_t{1};
     });
+}
+
+namespace {
+
+constexpr std::size_t iconv_chunk = 4096;
+constexpr unsigned char euro_byte = 0x80;
+constexpr std::string_view euro_utf8 = "\xE2\x82\xAC";
+
+} // namespace
+
+// GB18030 through iconv. Undecodable bytes become U+FFFD one at a time, so an ASCII byte after a
+// broken lead byte survives; a lone 0x80 is the euro sign, as in code page 936.
+std::string gb18030_to_utf8(std::string_view bytes) {
+    const iconv_t cd = iconv_open("UTF-8", "GB18030");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return {};
+    }
+    std::string out;
+    std::array<char, iconv_chunk> buffer{};
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t in_left = bytes.size();
+    while (in_left > 0) {
+        char* out_ptr = buffer.data();
+        std::size_t out_left = buffer.size();
+        const std::size_t rc = iconv(cd, &in, &in_left, &out_ptr, &out_left);
+        const int error = errno;
+        out.append(buffer.data(), static_cast<std::size_t>(out_ptr - buffer.data()));
+        if (rc != static_cast<std::size_t>(-1) || error == E2BIG) {
+            continue;
+        }
+        if (error == EINVAL) {
+            // A sequence cut short by the end of the body.
+            out.append(replacement_character);
+            break;
+        }
+        out.append(static_cast<unsigned char>(*in) == euro_byte ? euro_utf8 : replacement_character);
+        ++in;
+        --in_left;
+    }
+    iconv_close(cd);
+    return out;
 }
 
 } // namespace lorvane
