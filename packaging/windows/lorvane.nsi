@@ -3,7 +3,8 @@
 ; takes away what the installer put there and leaves the user's data: Data\ beside the program (where
 ; the program keeps it when the folder is writable, as it is here) and %APPDATA%\Lorvane.
 ; makensis -INPUTCHARSET UTF8 -DPROGRAM=<lorvane.exe> -DVERSION=<version> -DOUTPUT=<setup.exe> lorvane.nsi
-Unicode true
+; A 64-bit installer for the 64-bit program (it also runs where only 64-bit Wine is installed).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
