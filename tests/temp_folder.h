@@ -1,15 +1,17 @@
 #pragma once
 
-// A fresh folder under /tmp for one test, removed with everything in it when the test ends, and
+// A fresh folder under the temporary folder for one test, removed with everything in it when the test ends, and
 // helpers that write and read files byte by byte.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -18,12 +20,23 @@ namespace lorvane::test {
 
 class TempFolder {
 public:
+    // A new folder of a random name under the system's temporary folder (mkdtemp's way, which Windows
+    // lacks): made, not found, so that no other test's folder is taken.
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lorvane-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed";
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        constexpr int attempts = 100;
+        for (int attempt = 0; attempt < attempts && path_.empty(); ++attempt) {
+            const std::filesystem::path candidate =
+                std::filesystem::temp_directory_path() / ("lorvane-test-" + std::to_string(random() % 1000000000));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = candidate.string();
+            }
         }
-        path_ = pattern;
+        if (path_.empty()) {
+            ADD_FAILURE() << "no temporary folder could be made";
+        }
     }
     ~TempFolder() {
         std::error_code ignored;

@@ -30,8 +30,9 @@ int main(int argc, char* argv[]) {
     if (command_line.exit_status) {
         return *command_line.exit_status;
     }
+    const lorvane::UserFolders user_folders = lorvane::user_folders_from_environment();
     const lorvane::Text data_root = lorvane::choose_data_root(command_line.data_root, lorvane::run_dir(),
-                                                              std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+                                                              user_folders.data_home, user_folders.home);
 
     // The toolkit gets the program's name and Qt's standard options, nothing of the program's own;
     // QApplication keeps the array, so it lives as long as the application.

@@ -1,7 +1,7 @@
 #pragma once
 
 // The thin layer over the desktop's "open" operation: `xdg-open` hands an address to the default
-// browser, as the shell's open verb does on Windows.
+// browser, as the shell's open verb (ShellExecuteW) does on Windows.
 
 #include "text/text.h"
 
@@ -24,6 +24,8 @@ public:
     HandOff() = default;
     // Takes the reading end of the watcher's pipe, which must not block.
     explicit HandOff(int descriptor) : descriptor_(descriptor), outcome_(HandOffOutcome::pending) {}
+    // An outcome known at once: Windows's open verb tells before it returns.
+    explicit HandOff(HandOffOutcome known) : outcome_(known) {}
     ~HandOff();
     HandOff(HandOff&& other) noexcept;
     HandOff& operator=(HandOff&& other) noexcept;
@@ -44,7 +46,9 @@ private:
     HandOffOutcome outcome_ = HandOffOutcome::failed;
 };
 
-// Starts `xdg-open` with `address` as its one and only argument, directly and never through a
+// On Windows: the shell's open verb with `address` as its one and only argument, for http and https
+// addresses alone (the verb would start a program named by a path). Elsewhere:
+// starts `xdg-open` with `address` as its one and only argument, directly and never through a
 // shell, detached (in a session of its own, stdin from /dev/null, none of the program's descriptors)
 // so that the caller waits for nothing and no zombie is left. An empty address, no `xdg-open` on
 // PATH, or no process to be had start nothing: the HandOff has failed at once.

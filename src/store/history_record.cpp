@@ -22,11 +22,10 @@ std::optional<std::size_t> separator_of(std::string_view value) {
     std::optional<std::size_t> last;
     // From the end: the separator is nearly always the last "|".
     for (std::size_t end = value.size(); end > 0;) {
-        const void* hit = ::memrchr(value.data(), '|', end);
-        if (hit == nullptr) {
+        const std::size_t at = value.substr(0, end).rfind('|');
+        if (at == std::string_view::npos) {
             break;
         }
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - value.data());
         end = at;
         if (!begins_character(value, at)) {
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Conversion between the program's GBK text and UTF-8, through iconv's "CP936" (Windows code page
-// 936, in which 0x80 is the euro sign).
+// Conversion between the program's GBK text and UTF-8: Windows code page 936, in which 0x80 is the
+// euro sign. On Windows the system's own code page 936 converts, as it did for the original program;
+// elsewhere iconv's "CP936". Both sides follow the same rules for what does not convert.
 
 #include "text/text.h"
 
@@ -15,6 +16,15 @@ Text utf8_to_gbk(std::string_view utf8);
 
 // GBK to UTF-8. Bytes that are not valid GBK become U+FFFD.
 std::string gbk_to_utf8(std::string_view gbk);
+
+// True when `s` begins with the shape of a two-byte GBK character: a lead byte 81..FE and a trail
+// byte 40..FE other than 7F. Such a pair that the code page does not map is one unknown character.
+bool is_gbk_pair(std::string_view s);
+
+// GB18030 (a web page's declared charset) to UTF-8. Undecodable bytes become U+FFFD one at a time, so
+// an ASCII byte after a broken lead byte survives; a lone 0x80 is the euro sign, as in code page 936;
+// a sequence cut short by the end becomes one U+FFFD.
+std::string gb18030_to_utf8(std::string_view bytes);
 
 // Appends the UTF-8 form of `code_point` (a scalar value) to `out`.
 void append_utf8(std::string& out, char32_t code_point);

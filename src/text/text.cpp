@@ -336,9 +336,15 @@ Text format_timestamp(std::time_t t) {
     constexpr int base_year = 1900;
 
     std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &t) != 0) { // the same, with Microsoft's order of arguments
+        return {};
+    }
+#else
     if (localtime_r(&t, &local) == nullptr) {
         return {};
     }
+#endif
     Text out = format_integer(local.tm_year + base_year) + year + format_integer(local.tm_mon + 1) + month +
                format_integer(local.tm_mday) + day;
     // The time is written only as far as its last part that is not zero.

@@ -2,8 +2,6 @@
 
 #include "text/gbk.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,9 +13,6 @@ namespace {
 
 // Browsers look for a charset declaration only near the start of a page.
 constexpr std::size_t charset_scan_limit = 4096;
-constexpr std::size_t iconv_chunk = 4096;
-constexpr unsigned char euro_byte = 0x80;
-constexpr std::string_view euro_utf8 = "\xE2\x82\xAC";
 
 enum class PageCharset { utf8, gbk, gb18030 };
 
@@ -169,39 +164,6 @@ PageCharset page_charset(std::string_view body) {
         ++at;
     }
     return PageCharset::utf8;
-}
-
-// GB18030 through iconv. Undecodable bytes become U+FFFD one at a time, so an ASCII byte after a
-// broken lead byte survives; a lone 0x80 is the euro sign, as in code page 936.
-std::string gb18030_to_utf8(std::string_view bytes) {
-    const iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return {};
-    }
-    std::string out;
-    std::array<char, iconv_chunk> buffer{};
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t in_left = bytes.size();
-    while (in_left > 0) {
-        char* out_ptr = buffer.data();
-        std::size_t out_left = buffer.size();
-        const std::size_t rc = iconv(cd, &in, &in_left, &out_ptr, &out_left);
-        const int error = errno;
-        out.append(buffer.data(), static_cast<std::size_t>(out_ptr - buffer.data()));
-        if (rc != static_cast<std::size_t>(-1) || error == E2BIG) {
-            continue;
-        }
-        if (error == EINVAL) {
-            // A sequence cut short by the end of the body.
-            out.append(replacement_utf8);
-            break;
-        }
-        out.append(static_cast<unsigned char>(*in) == euro_byte ? euro_utf8 : replacement_utf8);
-        ++in;
-        --in_left;
-    }
-    iconv_close(cd);
-    return out;
 }
 
 std::string until_zero(std::string text) {

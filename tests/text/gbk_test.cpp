@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
-#include <iconv.h>
 #include <random>
 #include <thread>
 
@@ -40,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, Utf8ToGbk,
                                              "b\xF3\xA0\x81\xBF\xF3\xA0\x80\x80",
                                              "a?b??"},
                                          Row{"\xF3\xA0\x82\x80", "?"}, // U+E0080, just past them
+                                         // The private use area, which code page 936 gives the
+                                         // user-defined GBK pairs of one machine: not text.
+                                         Row{"\xEE\x80\x80\xEF\xA3\xBF", "??"},
                                          Row{"a\xFF"
                                              "b",
                                              "a?b"},            // not UTF-8: one "?" a byte
@@ -69,7 +77,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, GbkToUtf8,
                                              std::string(replacement) + "b"}, // unmapped pair: one character
                                          Row{std::string("a\0b", 3), std::string("a\0b", 3)}));
 
-// Independent of the code under test: glibc's own decoder accepts the text as UTF-8.
+// Independent of the code under test: the system's own decoder accepts the text as UTF-8.
+#ifdef _WIN32
+bool is_valid_utf8(const std::string& s) {
+    return s.empty() ||
+           MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0) > 0;
+}
+#else
 bool is_valid_utf8(const std::string& s) {
     iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
     char* in = const_cast<char*>(s.data());
@@ -81,6 +95,7 @@ bool is_valid_utf8(const std::string& s) {
     iconv_close(cd);
     return ok;
 }
+#endif
 
 std::string random_bytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -129,6 +144,7 @@ TEST(Utf8Check, acceptsWellFormedUtf8Only) {
     }
 }
 
+#ifndef _WIN32 // glibc is the reference here; the Linux build runs it
 TEST(Utf8Check, agreesWithGlibcOnShortSequencesOfBoundaryBytes) {
     const unsigned char boundary[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
                                       0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
@@ -147,6 +163,7 @@ TEST(Utf8Check, agreesWithGlibcOnShortSequencesOfBoundaryBytes) {
     }
     EXPECT_GT(valid_non_ascii, 100) << "the sample must hold well-formed sequences of two to four bytes";
 }
+#endif
 
 struct Utf16Row {
     std::string name;
@@ -196,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Utf16ToUtf8,
                          [](const testing::TestParamInfo<Utf16Row>& info) { return info.param.name; });
 
 // Against glibc's own decoder, over short runs of units near the surrogate ranges.
+#ifndef _WIN32 // glibc is the reference here; the Linux build runs it
 TEST(Utf16ToUtf8, agreesWithGlibcOnWellFormedText) {
     const char16_t boundary[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800,
                                  0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFEFF, 0xFFFD, 0xFFFF};
@@ -227,6 +245,7 @@ TEST(Utf16ToUtf8, agreesWithGlibcOnWellFormedText) {
     }
     EXPECT_GT(well_formed_with_pairs, 100) << "the sample must hold surrogate pairs";
 }
+#endif
 
 TEST(GbkConversion, largeTextRoundTrips) {
     std::string utf8;

@@ -227,23 +227,30 @@ void PrintTo(const TimestampRow& r, std::ostream* os) {
     *os << r.t << " -> " << r.expected_utf8;
 }
 
+// The C library's TZ, set or removed (an empty value), and taken in.
+void set_time_zone(const char* value) {
+#ifdef _WIN32
+    _putenv_s("TZ", value != nullptr ? value : "");
+    _tzset();
+#else
+    if (value != nullptr) {
+        setenv("TZ", value, 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+#endif
+}
+
 class FormatTimestamp : public testing::TestWithParam<TimestampRow> {
 protected:
     // Local time is UTC here so that the rows do not depend on the machine.
     static void SetUpTestSuite() {
         const char* tz = std::getenv("TZ");
         saved_tz_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-        setenv("TZ", "UTC", 1);
-        tzset();
+        set_time_zone("UTC");
     }
-    static void TearDownTestSuite() {
-        if (saved_tz_) {
-            setenv("TZ", saved_tz_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    static void TearDownTestSuite() { set_time_zone(saved_tz_ ? saved_tz_->c_str() : nullptr); }
     static inline std::optional<std::string> saved_tz_;
 };
 

@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
+#ifndef LORVANE_ICON_PNGS
 #include <QSvgRenderer>
+#endif
 
 #include <array>
 
@@ -63,8 +65,15 @@ QIcon app_icon() {
     static const bool registered = (register_pictures(), true);
     (void)registered;
 
-    QSvgRenderer renderer(u":/lorvane/app_icon.svg"_s);
     QIcon icon;
+#ifdef LORVANE_ICON_PNGS
+    // The same sizes, drawn from the SVG by the build machine with this renderer.
+    for (const int size : icon_sizes) {
+        icon.addPixmap(QPixmap(u":/lorvane/icons/%1.png"_s.arg(size)));
+    }
+    return icon;
+#else
+    QSvgRenderer renderer(u":/lorvane/app_icon.svg"_s);
     for (const int size : icon_sizes) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -75,6 +84,7 @@ QIcon app_icon() {
         icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
+#endif
 }
 
 QPixmap browse_picture(const QColor& background) {

@@ -65,8 +65,11 @@ void BrowserHandOff::open(const Text& address, QObject& context, Failed failed) 
 BrowserHandOff desktop_browser() {
     return BrowserHandOff([](const Text& address, QObject& context, const BrowserHandOff::Failed& failed) {
         HandOff hand_off = open_in_browser(address);
+        // Known at once: nothing was started, or (on Windows) the open verb has answered already.
         if (hand_off.descriptor() < 0) {
-            failed();
+            if (hand_off.outcome() == HandOffOutcome::failed) {
+                failed();
+            }
             return;
         }
         new HandOffWatch(std::move(hand_off), failed, context);

@@ -86,8 +86,13 @@ bool load_toolkit_translation() {
     }
     auto* translation = new QTranslator(application);
     translation->setObjectName(toolkit_translation_name);
-    if (!translation->load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
-        !QCoreApplication::installTranslator(translation)) {
+#ifdef LORVANE_BUNDLED_TRANSLATION
+    // Windows has no Qt installed beside the program: the texts are inside it.
+    const QString folder = u":/lorvane/translations"_s;
+#else
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+#endif
+    if (!translation->load(u"qtbase_zh_CN"_s, folder) || !QCoreApplication::installTranslator(translation)) {
         delete translation;
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace lorvane {
@@ -89,6 +90,10 @@ Text data_home(const char* xdg_data_home, const char* home) {
 }
 
 } // namespace
+
+UserFolders user_folders_from_environment() {
+    return {std::getenv("XDG_DATA_HOME"), std::getenv("HOME")};
+}
 
 Text choose_data_root(const Text& explicit_root, const Text& executable_folder, const char* xdg_data_home,
                       const char* home) {
