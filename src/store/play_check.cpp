@@ -1,6 +1,8 @@
 #include "store/play_check.h"
 
+#include "store/data_file.h"
 #include "store/history_record.h"
+#include "store/section_keys.h"
 #include "text/gbk.h"
 
 #include <algorithm>
@@ -38,28 +40,32 @@ Text play_check_key(const Text& name, const Text& host) {
 }
 
 Text newest_history_address(const profile::Document& document) {
+    // One pass over the keys as the history window lists them: a long history is read once, with no
+    // index of its keys, and its keys' figures compared as numbers (no time zone asked per record).
+    const std::string_view bytes = document.bytes();
     std::string_view newest_key;
-    std::string_view newest_value;
+    std::optional<std::uint64_t> newest_order;
     bool found = false;
-    // One pass over the section: a long history is read once, and nothing is copied but the answer.
-    document.for_each_entry(history_section(), [&](const profile::Document::EntryLine& entry) {
-        const std::string_view key = trim_blanks(entry.before_equals);
-        if (key.empty() || !entry.value) {
-            return;
+    for (const TextSpan& span : list_section_key_spans(bytes, section_header(history_section()))) {
+        const std::string_view key = trim_blanks(bytes.substr(span.begin, span.length));
+        if (key.empty()) {
+            continue; // no "=", or nothing before it: no record
         }
         // The keys are date-time texts whose figures are not padded ("2020年6月17日9时5分3秒"):
-        // compared as moments, with the text as it stands for a key of another form.
-        const std::optional<std::time_t> moment = parse_timestamp(key);
-        const std::optional<std::time_t> newest_moment = found ? parse_timestamp(newest_key) : std::nullopt;
-        // A key of another form gives way to any later line; a moment only to one not older.
-        const bool newer = !found || !newest_moment || (moment && *moment >= *newest_moment);
-        if (newer) {
+        // compared as moments. A key of another form gives way to any later line; a moment only to
+        // one not older.
+        const std::optional<std::uint64_t> order = timestamp_order(key);
+        if (!found || !newest_order || (order && *order >= *newest_order)) {
             newest_key = key;
-            newest_value = *entry.value;
+            newest_order = order;
             found = true;
         }
-    });
-    return found ? Text(history_parts(entry_as_read(newest_value)).address) : Text();
+    }
+    if (!found) {
+        return {};
+    }
+    const std::optional<std::string_view> value = document.value_view(history_section(), newest_key);
+    return value ? Text(history_parts(entry_as_read(*value)).address) : Text();
 }
 
 Text check_status_text(const std::optional<LinkCheckResult>& result) {

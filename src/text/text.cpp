@@ -359,14 +359,17 @@ Text format_timestamp(std::time_t t) {
     return out;
 }
 
-std::optional<std::time_t> parse_timestamp(std::string_view text) {
+namespace {
+
+// The figures of a date-time text: year, month, day, hour, minute, second (the time may be left out).
+// False for any other form, or a figure out of its range.
+bool read_timestamp_parts(std::string_view text, std::array<int, 6>& parts) {
     static const Text units[] = {gbk("年"), gbk("月"), gbk("日"), gbk("时"), gbk("分"), gbk("秒")};
-    constexpr int base_year = 1900;
-    constexpr int date_parts = 3;
-    // Each part's number and the range it may take: year, month, day, hour, minute, second.
+    constexpr std::size_t date_parts = 3;
+    // The range each part may take.
     constexpr int lowest[] = {1, 1, 1, 0, 0, 0};
     constexpr int highest[] = {9999, 12, 31, 23, 59, 60};
-    int parts[6] = {};
+    parts = {};
     std::size_t read = 0;
     while (!text.empty() && read < std::size(units)) {
         std::size_t digits = 0;
@@ -374,16 +377,30 @@ std::optional<std::time_t> parse_timestamp(std::string_view text) {
             ++digits;
         }
         if (digits == 0 || !text.substr(digits).starts_with(units[read])) {
-            return std::nullopt;
+            return false;
         }
         const int number = static_cast<int>(parse_integer(text.substr(0, digits)));
         if (number < lowest[read] || number > highest[read]) {
-            return std::nullopt;
+            return false;
         }
         parts[read++] = number;
         text.remove_prefix(digits + units[read - 1].size());
     }
-    if (!text.empty() || read < date_parts) {
+    return text.empty() && read >= date_parts;
+}
+
+int days_in_month(int year, int month) {
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+} // namespace
+
+std::optional<std::time_t> parse_timestamp(std::string_view text) {
+    constexpr int base_year = 1900;
+    std::array<int, 6> parts{};
+    if (!read_timestamp_parts(text, parts)) {
         return std::nullopt;
     }
     std::tm local{};
@@ -401,6 +418,20 @@ std::optional<std::time_t> parse_timestamp(std::string_view text) {
         return std::nullopt;
     }
     return t;
+}
+
+std::optional<std::uint64_t> timestamp_order(std::string_view text) {
+    std::array<int, 6> parts{};
+    if (!read_timestamp_parts(text, parts) || parts[2] > days_in_month(parts[0], parts[1])) {
+        return std::nullopt;
+    }
+    // Each figure in a field wide enough for its range, the year first.
+    std::uint64_t order = 0;
+    constexpr std::uint64_t widths[] = {10000, 13, 32, 24, 60, 61};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        order = order * widths[i] + static_cast<std::uint64_t>(parts[i]);
+    }
+    return order;
 }
 
 std::size_t find_any_byte(std::string_view text, std::string_view bytes) {

@@ -86,6 +86,11 @@ Text format_timestamp(std::time_t t);
 // The moment such a text names, read in local time; nothing for a text of another form or a date
 // that does not exist.
 std::optional<std::time_t> parse_timestamp(std::string_view text);
+// The same moment as a number that grows with the local date and time written in the text, for
+// putting many records in order without asking the time zone about each: nothing where
+// parse_timestamp gives nothing for the text's form or for a day the month lacks. Two texts of one
+// wall-clock time in a repeated hour compare equal.
+std::optional<std::uint64_t> timestamp_order(std::string_view text);
 
 // True when stepping by characters ends on a lead byte with nothing after it: the text's last
 // character is cut. Such a text must not be followed by a delimiter, which would become its second

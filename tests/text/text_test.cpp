@@ -277,6 +277,29 @@ TEST(ParseTimestamp, textsOfAnotherFormAreNoMoment) {
     }
 }
 
+// Orders texts as their moments order them, and refuses what parse_timestamp refuses, over every
+// pair of a table with unpadded figures, leap days, a time left out and texts of other forms.
+TEST(TimestampOrder, ordersAsTheMomentsDo) {
+    const char* const texts[]{"2020年6月17日9时5分3秒", "2020年6月17日10时0分0秒", "2020年6月7日23时59分59秒",
+                              "2020年12月1日0时0分0秒", "2021年1月1日0时1分", "2020年2月29日12时0分0秒",
+                              "2021年2月29日12时0分0秒", "1999年12月31日23时59分59秒", "2020年6月17日",
+                              "2020年6月31日", "2020年13月1日", "2020年6月17日24时", "", "2020-06-17",
+                              "2020年6月17日9时5分3秒x", "2020年6月17日9时5分4秒", "2000年2月29日", "1900年2月29日"};
+    for (const char* a : texts) {
+        const std::optional<std::time_t> moment_a = parse_timestamp(gbk(a));
+        const std::optional<std::uint64_t> order_a = timestamp_order(gbk(a));
+        ASSERT_EQ(order_a.has_value(), moment_a.has_value()) << a;
+        for (const char* b : texts) {
+            const std::optional<std::time_t> moment_b = parse_timestamp(gbk(b));
+            if (moment_a && moment_b) {
+                const std::optional<std::uint64_t> order_b = timestamp_order(gbk(b));
+                EXPECT_EQ(*order_a < *order_b, *moment_a < *moment_b) << a << " / " << b;
+                EXPECT_EQ(*order_a == *order_b, *moment_a == *moment_b) << a << " / " << b;
+            }
+        }
+    }
+}
+
 TEST(TrimBlanks, trimsBytesOneToThirtyTwoOnly) {
     EXPECT_EQ(hex(trim_blanks(" \t a b \r\n")), hex("a b"));
     EXPECT_EQ(hex(trim_blanks("\x01x\x20")), hex("x"));
