@@ -19,6 +19,9 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -99,19 +102,23 @@ void LinkManagerWindow::check_all_links() {
 
 void LinkManagerWindow::check_links(const TextList& names) {
     const DataSnapshot data = DataSnapshot::load(services_.data);
-    for (const Text& name : names) {
+    const std::vector<std::string_view> addresses = data.read_entry_views(link_section(), names);
+    std::vector<ShownStatus> running;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Text& name = names[i];
         // A line without "=" names no link: there is nothing to fetch and no name to keep a result under.
         if (trim_blanks(name).empty()) {
             continue;
         }
         // A check belongs to the address it fetches: a link given another address while its old one
         // is being checked is checked again.
-        const Text address = data.read_entry(link_section(), name);
+        const Text address(addresses[i]);
         if (!checking_.insert({name, address}).second) {
             continue;
         }
-        show_check_status(name, address, check_running_status());
-        // A check may answer before it returns: everything the answer needs is in place by now.
+        running.push_back({name, address, check_running_status()});
+        // A check may answer before it returns: everything the answer needs is in place by now, and
+        // its result is shown once stored, after the statuses below.
         const auto done = [this, name, address](LinkCheckResult result) {
             finish_check(name, address, std::move(result));
         };
@@ -121,6 +128,7 @@ void LinkManagerWindow::check_links(const TextList& names) {
             check_play(services_, combine_address(address, check_target_), *this, done);
         }
     }
+    show_check_statuses(running);
 }
 
 void LinkManagerWindow::finish_check(const Text& name, const Text& address, LinkCheckResult result) {
@@ -145,32 +153,52 @@ void LinkManagerWindow::store_arrived_checks(bool report_failure) {
     const StoredChecks stored = store_checks(services_.data, arrived);
     const bool written = stored.written;
     const std::vector<bool>& still_checked = stored.kept;
+    std::vector<ShownStatus> shown;
+    shown.reserve(arrived.size());
+    std::optional<DataSnapshot> file_now; // read once, when a late answer needs what the file holds
     for (std::size_t i = 0; i < arrived.size(); ++i) {
         const CheckToStore& check = arrived[i];
         checking_.erase({check.name, check.address});
         if (still_checked[i]) {
             checked_at_[check.name] = check.result.checked_at;
-            show_check_status(check.name, check.address, check_status_text(check.result));
+            shown.push_back({check.name, check.address, check_status_text(check.result)});
             check_unsaved_ = check_unsaved_ || !written;
         } else {
             // The link was removed or given another address meanwhile: a row of the new address keeps
             // what it shows. A row still showing the address that was checked (the file was changed
             // by another copy of the program) shows what the file holds.
-            const DataSnapshot data = DataSnapshot::load(services_.data);
-            show_check_status(check.name, check.address,
-                              check_status_text(site_results(data.document(), {check.name}, check.host).front()));
+            if (!file_now) {
+                file_now.emplace(DataSnapshot::load(services_.data));
+            }
+            shown.push_back({check.name, check.address,
+                             check_status_text(site_results(file_now->document(), {check.name}, check.host).front())});
         }
     }
+    show_check_statuses(shown);
     if (report_failure && check_unsaved_ && checking_.empty()) {
         check_unsaved_ = false;
         report_save_failure();
     }
 }
 
-void LinkManagerWindow::show_check_status(const Text& name, const Text& address, const Text& status) {
+void LinkManagerWindow::show_check_statuses(const std::vector<ShownStatus>& statuses) {
+    if (statuses.empty()) {
+        return;
+    }
+    // The statuses by the form their names are compared in, each name's in the order given.
+    std::unordered_map<std::string, std::vector<const ShownStatus*>> by_name;
+    for (const ShownStatus& shown : statuses) {
+        by_name[profile::name_form(shown.name)].push_back(&shown);
+    }
     for (int row = 0; row < model_->row_count(); ++row) {
-        if (profile::same_name(model_->key(row), name) && model_->cell(row, address_column) == address) {
-            model_->set_cell(row, status_column, status);
+        const auto found = by_name.find(profile::name_form(model_->key(row)));
+        if (found == by_name.end()) {
+            continue;
+        }
+        for (const ShownStatus* shown : found->second) {
+            if (model_->cell(row, address_column) == shown->address) {
+                model_->set_cell(row, status_column, shown->status);
+            }
         }
     }
 }

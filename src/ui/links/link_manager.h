@@ -149,8 +149,15 @@ private:
     // Stores the results that have arrived in one write of the data file and shows them; tells of a
     // failed write once every check has answered, when `report_failure`.
     void store_arrived_checks(bool report_failure);
-    // The 状态 cell of every row of this name that shows this address.
-    void show_check_status(const Text& name, const Text& address, const Text& status);
+    // A status for the 状态 cell of every row of this name that shows this address.
+    struct ShownStatus {
+        Text name;
+        Text address;
+        Text status;
+    };
+    // Shows them all in one pass over the rows (a later status of the same row wins), so that checking
+    // every link of a long list costs the list once and not once per link.
+    void show_check_statuses(const std::vector<ShownStatus>& statuses);
     // The hint over the empty list comes and goes with the rows.
     void update_empty_hint();
     // The 状态 cells' colours (alive green, failed red) and tooltips (when the check was made).

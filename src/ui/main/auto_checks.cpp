@@ -40,6 +40,7 @@ void AutoChecks::check_site(const DataSnapshot& data, const Text& target) {
 
     const TextList names = data.list_section_keys(section_header(link_section()));
     const std::vector<std::optional<LinkCheckResult>> results = site_results(data.document(), names, host);
+    const std::vector<std::string_view> addresses = data.read_entry_views(link_section(), names);
     const std::time_t now = services_.clock();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Text& name = names[i];
@@ -47,7 +48,7 @@ void AutoChecks::check_site(const DataSnapshot& data, const Text& target) {
             !queued_.insert({profile::name_form(name), host}).second) {
             continue;
         }
-        waiting_.push_back({name, data.read_entry(link_section(), name), host, target});
+        waiting_.push_back({name, Text(addresses[i]), host, target});
     }
     start_next();
 }

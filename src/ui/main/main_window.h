@@ -72,6 +72,9 @@ public:
         std::optional<LinkCheckResult> result;
     };
     std::vector<RankedLink> ranked_links(const DataSnapshot& data) const;
+    // The site whose results the marks and the menu show: the pasted address's, else the newest
+    // record's; none while the file holds no result at all.
+    Text site_of_results(const DataSnapshot& data) const;
     // The arrow menu beside "组合全屏打开" filled anew: "换一条线路", then the first 40 ranked links
     // and, after them, how many more there are.
     void fill_ranked_menu();
@@ -170,8 +173,7 @@ private:
     QAction* const next_link_action;
     QTimer* const address_settle_timer;
     AutoChecks* const auto_checks;
-    // The site whose results the selector shows; the link the last combine opened.
-    Text site_host_;
+    // The link the last combine opened.
     Text last_used_link_;
 };
 

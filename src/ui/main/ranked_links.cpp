@@ -109,9 +109,19 @@ void MainWindow::set_up_ranked_menu() {
             [this] { show_site_results(DataSnapshot::load(services_.data)); });
 }
 
+Text MainWindow::site_of_results(const DataSnapshot& data) const {
+    // Without any stored result nothing shows for any site: a long history is not walked then for its
+    // newest record's site, as at every start of a program that never checked its links.
+    const profile::Document& document = data.document();
+    if (!document.section_offset(play_check_section()) && !document.section_offset(link_check_section())) {
+        return {};
+    }
+    return address_host(check_target(pasted_address(), document));
+}
+
 std::vector<MainWindow::RankedLink> MainWindow::ranked_links(const DataSnapshot& data) const {
     const TextList names = data.list_section_keys(section_header(link_section()));
-    const Text host = address_host(check_target(pasted_address(), data.document()));
+    const Text host = site_of_results(data);
     std::vector<std::optional<LinkCheckResult>> results = site_results(data.document(), names, host);
     std::vector<RankedLink> ranked;
     ranked.reserve(names.size());
@@ -178,13 +188,13 @@ void MainWindow::show_link_in_selector(const Text& name) {
 }
 
 void MainWindow::show_site_results(const DataSnapshot& data) {
-    site_host_ = address_host(check_target(pasted_address(), data.document()));
+    const Text host = site_of_results(data);
     TextList names;
     names.reserve(static_cast<std::size_t>(link_selector->count()));
     for (int i = 0; i < link_selector->count(); ++i) {
         names.push_back(link_selector->itemData(i, selector_name_role).toByteArray().toStdString());
     }
-    const std::vector<std::optional<LinkCheckResult>> results = site_results(data.document(), names, site_host_);
+    const std::vector<std::optional<LinkCheckResult>> results = site_results(data.document(), names, host);
     for (int i = 0; i < link_selector->count(); ++i) {
         const std::optional<LinkCheckResult>& result = results[static_cast<std::size_t>(i)];
         const std::optional<QColor> colour = mark_colour(result);
