@@ -89,6 +89,10 @@ void forget_link_names(profile::Document& document, const TextList& names) {
     std::array<bool, 4> named{};
     const std::string_view bytes = document.bytes();
     for (std::size_t at = bytes.find('['); at != std::string_view::npos; at = bytes.find('[', at + 1)) {
+        // A header's "[" starts its line or follows blanks; the "[" of a character follows its lead byte.
+        if (at > 0 && static_cast<unsigned char>(bytes[at - 1]) > ' ') {
+            continue;
+        }
         const std::string_view rest = bytes.substr(at + 1);
         for (std::size_t i = 0; i < sections.size(); ++i) {
             named[i] = named[i] || rest.starts_with(*sections[i]);

@@ -9,14 +9,12 @@
 #include "store/link_check.h"
 #include "store/profile.h"
 #include "text/gbk.h"
+#include "text/view_table.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory_resource>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace lorvane {
 
@@ -84,8 +82,12 @@ CombinationLink link_of(std::string_view utf8_name, std::string_view utf8_addres
 
 // The host of an address: between "://" and the next "/", "?", "#" or ":".
 std::string_view host_of(std::string_view address) {
-    std::string_view rest = address.substr(address.find("://") + 3);
-    return rest.substr(0, find_any_byte(rest, "/?#:"));
+    const std::string_view rest = address.substr(address.find("://") + 3);
+    std::size_t end = 0;
+    while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#' && rest[end] != ':') {
+        ++end; // a host is short: a plain loop beats a search set up for long texts
+    }
+    return rest.substr(0, end);
 }
 
 // A link whose name stands in double quotes at the start of the line, or nothing when the line is
@@ -337,40 +339,47 @@ ParsedLinks parse_link_file(std::string_view bytes) {
 
 ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationLink>& stored) {
     // Names and addresses are held as views of the links given and of the plan's own, which stay
-    // where they are (the plan's room is reserved first); the tables' nodes come from one arena.
-    std::pmr::monotonic_buffer_resource arena;
+    // where they are (the plan's room is reserved first).
     const std::size_t expected = stored.size() + parsed.links.size();
-    std::pmr::unordered_set<std::string_view, NameHash, SameName> taken_names(expected, NameHash{}, SameName{}, &arena);
-    std::pmr::unordered_set<std::string_view> taken_addresses(expected, std::hash<std::string_view>{},
-                                                              std::equal_to<std::string_view>{}, &arena);
+    ViewTable<char, NameHash, SameName> taken_names(expected);
+    ViewTable<char> taken_addresses(expected);
     for (const CombinationLink& link : stored) {
         taken_names.insert(trim_blanks(link.name));
         taken_addresses.insert(trim_blanks(link.address));
     }
     // For each name met taken, the number its next copy tries first: names are only ever taken, so
     // every number below it is still taken, and a list of one name costs no more than a list of many.
-    std::pmr::unordered_map<std::string_view, int, NameHash, SameName> next_number(parsed.links.size(), NameHash{},
-                                                                                 SameName{}, &arena);
+    ViewTable<int, NameHash, SameName> next_number;
     ImportPlan plan;
     plan.skipped = parsed.unreadable;
     plan.added.reserve(parsed.links.size());
+    Text numbered;
     for (const CombinationLink& link : parsed.links) {
         const std::string_view name = trim_blanks(link.name);
         const std::string_view address = trim_blanks(link.address);
         // Past the address test the link is added: its address is taken at once.
-        if (!profile::is_valid_key(name) || !is_storable_address(address) || !taken_addresses.insert(address).second) {
+        if (!profile::is_valid_key(name) || !is_storable_address(address) || !taken_addresses.insert(address)) {
             ++plan.skipped;
             continue;
         }
-        // The name is made in its place in the plan, whose room was reserved: a view of it stays
-        // valid. A name that is taken is not kept by the table, so it can be changed and tried again.
-        CombinationLink& added = plan.added.emplace_back(CombinationLink{Text(name), Text(address)});
-        if (!taken_names.insert(added.name).second) {
-            int& n = next_number.try_emplace(name, 2).first->second;
-            do {
-                added.name.assign(name).append(" (").append(format_integer(n++)).append(")");
-            } while (!taken_names.insert(added.name).second);
+        std::string_view free_name = name;
+        // Both tables hash names alike: one hash serves for both.
+        std::uint64_t hash = taken_names.hash_of(name);
+        int* next = next_number.find_hashed(name, hash);
+        if (next == nullptr && taken_names.find_hashed(name, hash) != nullptr) {
+            next = next_number.try_emplace_hashed(name, hash, 2).first;
         }
+        if (next != nullptr) {
+            int& n = *next;
+            do {
+                numbered.assign(name).append(" (").append(format_integer(n++)).append(")");
+                hash = taken_names.hash_of(numbered);
+            } while (taken_names.find_hashed(numbered, hash) != nullptr);
+            free_name = numbered;
+        }
+        // The name is made in its place in the plan, whose room was reserved: a view of it stays valid.
+        const CombinationLink& added = plan.added.emplace_back(CombinationLink{Text(free_name), Text(address)});
+        taken_names.insert_hashed(added.name, hash);
     }
     return plan;
 }
@@ -444,22 +453,26 @@ bool store_links(const DataFile& file, const std::vector<CombinationLink>& links
     return written && !refused;
 }
 
-ImportResult import_links(const DataFile& file, const ParsedLinks& parsed) {
+ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const ShownLinks& shown) {
     ImportResult result;
     bool refused = false;
     result.written = file.change([&](profile::Document& document) {
-        result.plan = plan_import(parsed, stored_links(document));
+        const std::vector<CombinationLink> stored = stored_links(document);
+        result.plan = plan_import(parsed, stored);
         if (result.plan.added.empty()) {
             return false;
         }
         refused = !add_links_to(document, result.plan.added);
-        if (!refused) {
+        // Every added name is free among the stored ones, so each went after the section's last entry.
+        result.appended = !refused && shown && shown(stored);
+        if (!refused && !result.appended) {
             result.content = document.bytes();
         }
         return !refused;
     });
     result.written = result.written && !refused;
     if (!result.written) {
+        result.appended = false;
         result.content.reset();
     }
     return result;

@@ -42,6 +42,7 @@
 #include "store/profile.h"
 #include "store/records.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,13 +106,18 @@ bool add_links_to(profile::Document& document, const std::vector<CombinationLink
 // An import: plan_import against the links the file holds at that moment, and store_links of what it
 // adds, in one read and one atomic write under the data file's lock, so that a link another copy
 // stored meanwhile counts. `written`: the file holds the added links (true when none were added).
-// `content`: the file's bytes as written, when links were added and written, so that whoever lists
-// them need not read the file again.
+// `shown`, when given, is asked about the links the file held before the import (stored_links):
+// true when they are what the caller shows. Then `appended` is true and the added links stand right
+// after them in the file, in the plan's order, so the caller adds them to what it shows. Otherwise
+// `content` is the file's bytes as written, when links were added and written, so that whoever
+// lists them need not read the file again.
 struct ImportResult {
     ImportPlan plan;
     bool written = false;
+    bool appended = false;
     std::optional<Text> content;
 };
-ImportResult import_links(const DataFile& file, const ParsedLinks& parsed);
+using ShownLinks = std::function<bool(const std::vector<CombinationLink>& stored)>;
+ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const ShownLinks& shown = {});
 
 } // namespace lorvane

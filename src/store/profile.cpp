@@ -3,11 +3,12 @@
 
 #include "store/profile.h"
 
+#include "text/view_table.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
-#include <memory_resource>
 #include <unordered_map>
 #include <utility>
 
@@ -47,10 +48,13 @@ std::string fold(std::string_view name) {
 }
 
 // fold(a) == fold(b), without building either: folding keeps every byte of 0x80 and above, so equal
-// forms have their lead bytes at the same places.
+// forms have their lead bytes at the same places. Names met twice are mostly spelt alike.
 bool same_folded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
+    }
+    if (a == b) {
+        return true;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto x = static_cast<unsigned char>(a[i]);
@@ -66,26 +70,50 @@ bool same_folded(std::string_view a, std::string_view b) {
     return true;
 }
 
-// FNV-1a over fold(name), without building it.
+// A hash of fold(name), without building it, eight bytes at a time: eight ASCII bytes that begin
+// at a character (as every byte after a whole character does) have their capitals lowered at once;
+// a word that holds a two-byte character is folded byte by byte, its second bytes as they are.
 std::uint32_t folded_hash(std::string_view name) {
-    constexpr std::uint32_t offset_basis = 2166136261U;
-    constexpr std::uint32_t prime = 16777619U;
-    std::uint32_t hash = offset_basis;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        auto c = static_cast<unsigned char>(name[i]);
-        if (is_lead_byte(c)) {
-            hash = (hash ^ c) * prime;
-            if (++i == name.size()) {
-                break;
-            }
-            c = static_cast<unsigned char>(name[i]);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high_bits = ones * 0x80;
+    constexpr std::size_t word_bytes = sizeof(std::uint64_t);
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
+    bool second_byte = false; // the next byte is the second byte of a character
+    for (std::size_t i = 0; i < name.size(); i += word_bytes) {
+        const std::size_t n = std::min(word_bytes, name.size() - i);
+        std::array<unsigned char, word_bytes> bytes{};
+        std::memcpy(bytes.data(), name.data() + i, n);
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data(), word_bytes);
+        if (!second_byte && (word & high_bits) == 0) {
+            // Bytes below 0x80 cannot carry into each other here: the top bit of each says A-Z.
+            const std::uint64_t from_a = word + ones * (0x80 - 'A');
+            const std::uint64_t past_z = word + ones * (0x80 - 'Z' - 1);
+            word |= (from_a & ~past_z & high_bits) >> 2; // 0x20 on each capital
         } else {
-            c = fold_byte(c);
+            for (std::size_t k = 0; k < n; ++k) {
+                if (second_byte) {
+                    second_byte = false;
+                } else if (is_lead_byte(bytes[k])) {
+                    second_byte = true;
+                } else {
+                    bytes[k] = fold_byte(bytes[k]);
+                }
+            }
+            std::memcpy(&word, bytes.data(), word_bytes);
         }
-        hash = (hash ^ c) * prime;
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
     }
-    return hash;
+    return static_cast<std::uint32_t>(hash);
 }
+
+struct FoldedHash {
+    std::uint64_t operator()(std::string_view name) const { return folded_hash(name); }
+};
+struct SameFolded {
+    bool operator()(std::string_view a, std::string_view b) const { return same_folded(a, b); }
+};
 
 // The name of a header line: after its "[", up to the first "]" or the end of the line.
 std::string_view header_name(std::string_view line) {
@@ -633,11 +661,7 @@ bool Document::set_values(std::string_view section, const std::vector<Entry>& en
         std::string_view key;
         std::string_view value;
     };
-    const auto hash = [](std::string_view name) { return std::size_t{folded_hash(name)}; };
-    const auto same = [](std::string_view a, std::string_view b) { return same_folded(a, b); };
-    std::pmr::monotonic_buffer_resource arena;
-    std::pmr::unordered_map<std::string_view, std::size_t, decltype(hash), decltype(same)> new_key_of_name(
-        entries.size(), hash, same, &arena);
+    ViewTable<std::size_t, FoldedHash, SameFolded> new_key_of_name(entries.size());
     std::vector<NewKey> new_keys;
     new_keys.reserve(entries.size());
     std::size_t new_bytes = 0;
@@ -662,7 +686,7 @@ bool Document::set_values(std::string_view section, const std::vector<Entry>& en
         if (added) {
             new_keys.push_back({key, entry.value});
         } else {
-            new_keys[place->second].value = entry.value;
+            new_keys[*place].value = entry.value;
         }
         new_bytes += key.size() + entry.value.size() + 3;
     }

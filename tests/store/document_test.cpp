@@ -422,5 +422,39 @@ TEST(Document, hundredThousandKeys_eachFoundWithoutRegardToCase) {
     EXPECT_EQ(found, count);
 }
 
+// Names the file takes as one have one hash, also where a two-byte character stands across the eight
+// bytes the hash reads at a time and capitals follow it; a second byte that differs in case is
+// another name, found as such through the key index.
+TEST(NameHash, sameNameSameHash_aSecondByteIsNeverFolded) {
+    struct Pair {
+        std::string_view a;
+        std::string_view b;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {"Key", "kEY", true},
+        {"  Padded Key\t", "padded key", true},
+        {"abcdefgHIJKLMNOPqrstu", "ABCDEFGhijklmnopQRSTU", true},
+        {"abcdefg\x81" "Abc", "ABCDEFG\x81" "ABC", true}, // 0x81 0x41 across the first eight bytes
+        {"abcdefg\x81" "Abc", "abcdefg\x81" "abc", false},
+        {"\xD6\xD0\xCE\xC4Name12345678", "\xD6\xD0\xCE\xC4NAME12345678", true},
+        {"\x81" "A\x81" "A\x81" "A\x81" "A\x81" "A", "\x81" "A\x81" "a\x81" "A\x81" "A\x81" "A", false},
+        {"name (2)", "name (3)", false},
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::string(p.a) + " / " + std::string(p.b));
+        EXPECT_EQ(same_name(p.a, p.b), p.same);
+        if (p.same) {
+            EXPECT_EQ(name_hash(p.a), name_hash(p.b));
+        }
+    }
+    // The same through a document's key index (built at the second lookup in a section).
+    const Document document(Text("[s]\r\nabcdefg\x81" "Abc=1\r\nabcdefgHIJKLMNOPqrstu=2\r\n"));
+    EXPECT_EQ(document.value("s", "ABCDEFGhijklmnopQRSTU"), "2");
+    EXPECT_EQ(document.value("s", "ABCDEFG\x81" "ABC"), "1");
+    EXPECT_TRUE(document.has_key_index("s"));
+    EXPECT_EQ(document.value("s", "abcdefg\x81" "abc"), std::nullopt);
+}
+
 } // namespace
 } // namespace lorvane::profile

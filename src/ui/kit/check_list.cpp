@@ -101,6 +101,26 @@ void CheckListRows::set_cell(std::size_t row, std::size_t column, std::string_vi
     }
 }
 
+void CheckListRows::append(const CheckListRows& more) {
+    if (more.columns() != columns()) {
+        return;
+    }
+    // Their own texts go over in one piece; a part of their shared text becomes a copy here.
+    const std::size_t base = own_.size();
+    own_.append(more.own_);
+    parts_.reserve(parts_.size() + more.parts_.size());
+    for (Part part : more.parts_) {
+        if (part.own != 0) {
+            part.begin = static_cast<std::uint32_t>(base + part.begin);
+        } else {
+            part = copied(more.text(part));
+        }
+        parts_.push_back(part);
+    }
+    rows_ += more.rows_;
+    next_cell_ = parts_.size();
+}
+
 void CheckListRows::remove(std::size_t first, std::size_t last) {
     if (first < rows_ && first <= last) {
         remove(std::vector<RowRange>{{first, std::min(last, rows_ - 1)}});
@@ -142,6 +162,35 @@ void CheckListModel::set_rows(CheckListRows rows) {
     matching_.clear();
     shown_.clear();
     endResetModel();
+}
+
+void CheckListModel::append_rows(const CheckListRows& more) {
+    if (more.size() == 0 || more.columns() != columns_.size()) {
+        return;
+    }
+    const std::size_t before = rows_.size();
+    const bool inserted_at_end = !tabled() && order_ == Order::own;
+    if (inserted_at_end) {
+        beginInsertRows({}, static_cast<int>(before), static_cast<int>(before + more.size() - 1));
+    } else {
+        beginResetModel();
+    }
+    rows_.append(more);
+    ticked_.resize(rows_.size(), 0);
+    if (order_ == Order::table) {
+        for (std::size_t row = before; row < rows_.size(); ++row) {
+            order_table_.push_back(static_cast<std::uint32_t>(row));
+        }
+    }
+    if (!matching_.empty()) {
+        matching_.resize(rows_.size(), 1);
+    }
+    if (inserted_at_end) {
+        endInsertRows();
+    } else {
+        list_shown_rows();
+        endResetModel();
+    }
 }
 
 void CheckListModel::show_in_own_order(bool reversed) {

@@ -75,6 +75,8 @@ public:
     std::string_view shared() const { return shared_; }
     std::optional<TextSpan> shared_span(std::size_t row, std::size_t column) const;
     void set_cell(std::size_t row, std::size_t column, std::string_view text);
+    // Adds copies of the rows of `more`, which has as many columns, after these.
+    void append(const CheckListRows& more);
 
     // Removes the rows first..last (inclusive), every row whose flag is set, or the rows of the
     // ranges (ascending, apart, within the rows).
@@ -139,6 +141,10 @@ public:
     void set_rows(const std::vector<CheckListRow>& rows);
     void set_rows(CheckListRows rows);
     void clear();
+    // Adds `more` (as many columns) after the rows there are. The rows there keep their ticks; the new
+    // ones start unticked and show: last in the rows' own order or an order given, first when reversed,
+    // and through a filter too.
+    void append_rows(const CheckListRows& more);
 
     // Which rows show, and in which order. Every row index below counts the rows on show, in the order
     // shown; the rows behind them, and their ticks, stay as they were set, so a reversed list costs no

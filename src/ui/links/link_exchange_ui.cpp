@@ -134,13 +134,19 @@ void LinkManagerWindow::import_links_from_address(const Text& address) {
 }
 
 void LinkManagerWindow::import_parsed(const ParsedLinks& parsed) {
-    ImportResult imported = import_links(services_.data, parsed);
+    ImportResult imported =
+        import_links(services_.data, parsed, [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); });
     const ImportPlan& plan = imported.plan;
     const bool stored = imported.written;
-    const DataSnapshot data = imported.content ? DataSnapshot::of_bytes(std::move(*imported.content))
-                                               : DataSnapshot::load(services_.data);
-    relist_links(data);
-    fill_link_list(data);
+    if (imported.appended) {
+        // The file held what the list shows, and the new links went in after it: only they are new.
+        append_link_rows(plan.added);
+    } else {
+        const DataSnapshot data = imported.content ? DataSnapshot::of_bytes(std::move(*imported.content))
+                                                   : DataSnapshot::load(services_.data);
+        relist_links(data);
+        fill_link_list(data);
+    }
     emit linksChanged();
     if (!stored) {
         report_save_failure();

@@ -256,6 +256,40 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
     model_->set_rows(std::move(rows));
 }
 
+bool LinkManagerWindow::shows_links(const std::vector<CombinationLink>& links) const {
+    const CheckListRows& rows = model_->all_rows();
+    if (links.size() != link_names_.size() || rows.size() != link_names_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (link_names_[i] != links[i].name || rows.key(i) != links[i].name ||
+            rows.cell(i, address_column) != links[i].address) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void LinkManagerWindow::append_link_rows(const std::vector<CombinationLink>& links) {
+    CheckListRows rows(link_columns().size());
+    rows.reserve(links.size());
+    link_names_.reserve(link_names_.size() + links.size());
+    const Text unchecked = check_status_text(std::nullopt);
+    for (const CombinationLink& link : links) {
+        link_names_.push_back(link.name);
+        if (!checked_at_.empty()) {
+            checked_at_.erase(link.name);
+        }
+        rows.add_row(link.name);
+        rows.add_cell(format_integer(static_cast<std::int64_t>(link_names_.size())));
+        rows.add_cell(link.name);
+        rows.add_cell(link.address);
+        const bool running = !checking_.empty() && checking_.contains({link.name, link.address});
+        rows.add_cell(running ? check_running_status() : unchecked);
+    }
+    model_->append_rows(rows);
+}
+
 void LinkManagerWindow::copy_row_to_edit_boxes() {
     const int row = current_row(*link_list);
     name_edit->setText(to_qstring(model_->cell(row, name_column)));

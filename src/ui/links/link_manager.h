@@ -9,6 +9,7 @@
 
 #include "store/link_check.h"
 #include "store/play_check.h"
+#include "store/records.h"
 #include "text/text.h"
 #include "ui/kit/services.h"
 
@@ -131,6 +132,10 @@ private:
     bool store_link(const Text& name, const Text& address);
     // The listing follows the file after a change.
     void relist_links(const DataSnapshot& data);
+    // Whether the rows show exactly these links, in this order: each row's name and address.
+    bool shows_links(const std::vector<CombinationLink>& links) const;
+    // Rows for links that were stored after the listed ones and never checked, numbered on.
+    void append_link_rows(const std::vector<CombinationLink>& links);
 
     void set_up_context_menu();
     void choose_import_file();

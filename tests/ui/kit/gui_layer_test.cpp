@@ -128,6 +128,8 @@ private slots:
     void checkList_tickAndRemoveRows_keepsRunningNumbers();
     void checkListRows_partsOfSharedTextAndCopies_readBackAsGiven();
     void checkList_removeTickedRows_removesOnlyTheRowsTheStoreRemoved();
+    void checkList_appendRows_showsThemWhereTheOrderPutsThem_data();
+    void checkList_appendRows_showsThemWhereTheOrderPutsThem();
     void checkList_removeRows_dropsTheValidIndicesOnly_data();
     void checkList_removeRows_dropsTheValidIndicesOnly();
     void checkList_removeManyTickedRows_keepsTheTicksOfTheRest();
@@ -334,6 +336,79 @@ void GuiLayerTest::checkListRows_partsOfSharedTextAndCopies_readBackAsGiven() {
     QCOMPARE(bytes(model.key(0)), QByteArray("copied key"));
     QCOMPARE(model.keys(), lorvane::TextList{"copied key"});
     QVERIFY(!model.is_ticked(0));
+}
+
+namespace {
+
+// Rows "k<i>" with cells "<i>", "title <i>" and "x", the title a part of a shared text.
+lorvane::CheckListRows numbered_rows(int first, int count) {
+    lorvane::CheckListRows rows(3);
+    std::string shared;
+    for (int i = first; i < first + count; ++i) {
+        const std::string title = "title " + std::to_string(i);
+        rows.add_row(std::string_view("k" + std::to_string(i)));
+        rows.add_cell(std::to_string(i));
+        rows.add_cell(lorvane::TextSpan{shared.size(), title.size()});
+        rows.add_cell("x");
+        shared += title;
+    }
+    rows.share(shared);
+    return rows;
+}
+
+QStringList shown_keys(const lorvane::CheckListModel& model) {
+    QStringList keys;
+    for (int row = 0; row < model.row_count(); ++row) {
+        keys << QString::fromStdString(model.key(row)) + (model.is_ticked(row) ? u"+"_s : QString()) + u':' +
+                    QString::fromStdString(model.cell(row, 1));
+    }
+    return keys;
+}
+
+} // namespace
+
+void GuiLayerTest::checkList_appendRows_showsThemWhereTheOrderPutsThem_data() {
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("shown");
+    // k1 is ticked before the rows k3 and k4 come; new rows come unticked.
+    QTest::newRow("own order") << u"own"_s
+                               << QStringList{u"k1+:title 1"_s, u"k2:title 2"_s, u"k3:title 3"_s, u"k4:title 4"_s};
+    QTest::newRow("reversed") << u"reversed"_s
+                              << QStringList{u"k4:title 4"_s, u"k3:title 3"_s, u"k2:title 2"_s, u"k1+:title 1"_s};
+    QTest::newRow("a sorted order") << u"table"_s
+                                    << QStringList{u"k2:title 2"_s, u"k1+:title 1"_s, u"k3:title 3"_s, u"k4:title 4"_s};
+    QTest::newRow("a filter") << u"filter"_s << QStringList{u"k2:title 2"_s, u"k3:title 3"_s, u"k4:title 4"_s};
+}
+
+void GuiLayerTest::checkList_appendRows_showsThemWhereTheOrderPutsThem() {
+    QFETCH(QString, order);
+    QFETCH(QStringList, shown);
+    lorvane::CheckListModel model(history_columns());
+    model.set_rows(numbered_rows(1, 2));
+    model.set_ticked(0, true);
+    if (order == u"reversed"_s) {
+        model.show_in_own_order(true);
+    } else if (order == u"table"_s) {
+        model.show_in_order({1, 0});
+    } else if (order == u"filter"_s) {
+        model.show_matching({0, 1});
+    }
+    int inserted = 0;
+    int resets = 0;
+    connect(&model, &QAbstractItemModel::rowsInserted, [&inserted](const QModelIndex&, int first, int last) {
+        inserted += last - first + 1;
+    });
+    connect(&model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    model.append_rows(numbered_rows(3, 2));
+
+    QCOMPARE(shown_keys(model), shown);
+    QCOMPARE(model.all_rows().size(), std::size_t{4});
+    // A view learns of the rows once: as inserted rows where they go at the end, else anew.
+    QCOMPARE(inserted + resets, order == u"own"_s ? 2 : 1);
+    QCOMPARE(resets, order == u"own"_s ? 0 : 1);
+    // A ticked row that a filter hides stays ticked.
+    QCOMPARE(model.ticked_keys(), lorvane::TextList{"k1"});
 }
 
 void GuiLayerTest::checkList_tickAndRemoveRows_keepsRunningNumbers() {

@@ -23,6 +23,7 @@
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
+using lorvane::LinkManagerWindow;
 using lorvane::MessageBox;
 using lorvane::test::bytes;
 using lorvane::test::DataDir;
@@ -53,6 +54,19 @@ QString info(const QString& text) {
     return u"information: "_s + text + u" [信息：]"_s;
 }
 
+// Every cell of every row, the key first.
+QStringList all_cells(const lorvane::CheckListModel& model) {
+    QStringList rows;
+    for (int row = 0; row < model.row_count(); ++row) {
+        QStringList cells{lorvane::to_qstring(model.key(row))};
+        for (int column = 0; column < static_cast<int>(model.columns().size()); ++column) {
+            cells << lorvane::to_qstring(model.cell(row, column));
+        }
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
 } // namespace
 
 class LinkExchangeUiTest : public QObject {
@@ -62,6 +76,8 @@ private slots:
     void initTestCase() { lorvane::apply_program_look(); }
     void import_eachFormAndEncoding_addsNewLinksInOneWriteAndSaysWhat_data();
     void import_eachFormAndEncoding_addsNewLinksInOneWriteAndSaysWhat();
+    void import_listsWhatTheFileHolds_data();
+    void import_listsWhatTheFileHolds();
     void import_readOnlyDataFile_reportsAndChangesNothing();
     void import_unreadableFile_saysSo();
     void export_thenImportIntoAnEmptyList_givesTheSameLinks_data();
@@ -133,6 +149,53 @@ void LinkExchangeUiTest::import_eachFormAndEncoding_addsNewLinksInOneWriteAndSay
     }
     QCOMPARE(items_of(link_selector(windows.main)), names);
     QCOMPARE(windows.manager.list_model().row_count(), static_cast<int>(names.size()));
+}
+
+void LinkExchangeUiTest::import_listsWhatTheFileHolds_data() {
+    QTest::addColumn<QStringList>("meanwhile"); // the file as another copy left it after the list was shown
+    const QStringList checks{u"[链接检测]"_s, u"甲=5|正常|2026-12-01 10:00:00"_s,
+                             u"丁=7|正常|2026-12-01 10:00:00"_s}; // 丁's result was for another link
+    QTest::newRow("the file as listed") << QStringList();
+    QTest::newRow("a link stored by another copy")
+        << QStringList{u"[可选组合链接]"_s, u"甲=https://a.example/?u="_s, u"乙=https://b.example/?u="_s,
+                       u"戊=https://e.example/"_s} + checks;
+    QTest::newRow("an address changed by another copy")
+        << QStringList{u"[可选组合链接]"_s, u"甲=https://other.example/"_s, u"乙=https://b.example/?u="_s} + checks;
+    QTest::newRow("a link removed by another copy")
+        << QStringList{u"[可选组合链接]"_s, u"甲=https://a.example/?u="_s} + checks;
+}
+
+// Whether the new rows are added to the list or the list is read anew, it shows what a manager
+// opened afterwards shows: every name, address, number and status.
+void LinkExchangeUiTest::import_listsWhatTheFileHolds() {
+    QFETCH(QStringList, meanwhile);
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of({u"[可选组合链接]"_s, u"甲=https://a.example/?u="_s, u"乙=https://b.example/?u="_s,
+                                         u"[链接检测]"_s, u"甲=5|正常|2026-12-01 10:00:00"_s,
+                                         u"丁=7|正常|2026-12-01 10:00:00"_s})));
+    const QString path = dir.data_folder() + u"/../import.txt"_s;
+    QVERIFY(write_file(path, u"丙,https://c.example/\n丁,https://d.example/\nhttps://host.example/p\n甲,https://f.example/\n"_s
+                                 .toUtf8()));
+    Windows windows(dir);
+    const QStringList before = all_cells(windows.manager.list_model());
+    QCOMPARE(before.size(), 2);
+    QVERIFY2(before[0].endsWith(u"正常 5毫秒"_s), qPrintable(before[0]));
+    if (!meanwhile.isEmpty()) {
+        QVERIFY(dir.write_data_file(file_of(meanwhile)));
+    }
+    const MessageBox::Recorder recorder;
+    ModalAnswerer answerer;
+
+    windows.manager.import_links_from(path);
+
+    LinkManagerWindow fresh(dir.services(), windows.main);
+    fresh.set_pasted_text(windows.main.pasted_address());
+    const QStringList after = all_cells(windows.manager.list_model());
+    QCOMPARE(after, all_cells(fresh.list_model()));
+    QVERIFY2(after.size() >= 5 && after.last().startsWith(u"甲 (2)|"_s), qPrintable(after.join(u'\n')));
+    QVERIFY2(after.filter(u"丁|"_s).size() == 1 && after.filter(u"丁|"_s)[0].endsWith(u"|https://d.example/|"_s),
+             qPrintable(after.join(u'\n'))); // no status: its old result was dropped
+    QCOMPARE(windows.manager.listed_names(), fresh.listed_names());
 }
 
 void LinkExchangeUiTest::import_readOnlyDataFile_reportsAndChangesNothing() {
