@@ -97,10 +97,15 @@ void Reader::fail(const char* what) {
 
 void Reader::skip_blanks() {
     while (at_ < text_.size()) {
-        const std::string_view rest = text_.substr(at_);
-        if (is_ascii_blank(rest.front())) {
+        // An indented list is mostly runs of ASCII blanks: passed over before anything else is asked.
+        while (at_ < text_.size() && is_ascii_blank(text_[at_])) {
             ++at_;
-        } else if (static_cast<unsigned char>(rest.front()) < 0x80 && rest.front() != '/') {
+        }
+        if (at_ == text_.size()) {
+            return;
+        }
+        const std::string_view rest = text_.substr(at_);
+        if (static_cast<unsigned char>(rest.front()) < 0x80 && rest.front() != '/') {
             return; // the usual case: the next value or punctuation
         } else if (const auto* blank = std::find_if(std::begin(unicode_blanks), std::end(unicode_blanks),
                                                     [rest](std::string_view b) { return rest.starts_with(b); });

@@ -79,15 +79,20 @@ Text answer_failure(const HttpResponse& answer) {
     return {};
 }
 
-void forget_link_names(profile::Document& document, const TextList& names) {
-    // Looking a section up that a file lacks costs a search of its bytes; a long history holds
-    // megabytes, and most files hold none of these sections. One pass over the bytes finds which of
-    // them a header may name: "[" and the name right after it (no ASCII letter in the names, so their
-    // bytes alone). A "[" that is the second byte of a character only costs a lookup.
-    const std::array<const Text*, 4> sections{&link_check_section(), &link_origin_section(), &dropped_link_section(),
-                                              &play_check_section()};
+namespace {
+
+// The sections that keep something beside a link's name, the results per site last.
+std::array<const Text*, 4> result_sections() {
+    return {&link_check_section(), &link_origin_section(), &dropped_link_section(), &play_check_section()};
+}
+
+// Which of result_sections() a header of the document may name. Looking a section up that a file
+// lacks costs a search of its bytes; a long history holds megabytes, and most files hold none of
+// these sections. One pass over the bytes finds them: "[" and the name right after it (no ASCII letter
+// in the names, so their bytes alone). A "[" that is the second byte of a character only costs a lookup.
+std::array<bool, 4> named_result_sections(std::string_view bytes) {
+    const std::array<const Text*, 4> sections = result_sections();
     std::array<bool, 4> named{};
-    const std::string_view bytes = document.bytes();
     for (std::size_t at = bytes.find('['); at != std::string_view::npos; at = bytes.find('[', at + 1)) {
         // A header's "[" starts its line or follows blanks; the "[" of a character follows its lead byte.
         if (at > 0 && static_cast<unsigned char>(bytes[at - 1]) > ' ') {
@@ -98,6 +103,11 @@ void forget_link_names(profile::Document& document, const TextList& names) {
             named[i] = named[i] || rest.starts_with(*sections[i]);
         }
     }
+    return named;
+}
+
+void forget_names_in(profile::Document& document, const std::array<bool, 4>& named, const TextList& names) {
+    const std::array<const Text*, 4> sections = result_sections();
     for (std::size_t i = 0; i + 1 < sections.size(); ++i) {
         if (named[i]) {
             document.remove_keys(*sections[i], names);
@@ -107,6 +117,25 @@ void forget_link_names(profile::Document& document, const TextList& names) {
     if (named.back()) {
         forget_site_results(document, names);
     }
+}
+
+} // namespace
+
+void forget_link_names(profile::Document& document, const TextList& names) {
+    forget_names_in(document, named_result_sections(document.bytes()), names);
+}
+
+void forget_link_names(profile::Document& document, const std::vector<CombinationLink>& links) {
+    const std::array<bool, 4> named = named_result_sections(document.bytes());
+    if (std::find(named.begin(), named.end(), true) == named.end()) {
+        return; // the usual file: no list of the names needed
+    }
+    TextList names;
+    names.reserve(links.size());
+    for (const CombinationLink& link : links) {
+        names.push_back(link.name);
+    }
+    forget_names_in(document, named, names);
 }
 
 std::optional<LinkCheckResult> parse_link_check(std::string_view value) {

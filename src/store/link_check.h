@@ -7,11 +7,13 @@
 
 #include "platform/http.h"
 #include "store/data_file.h"
+#include "store/records.h"
 #include "text/text.h"
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace lorvane {
 
@@ -36,6 +38,7 @@ Text answer_failure(const HttpResponse& answer);
 // they came from and the marks of links their subscription dropped. For names whose link went or took
 // another address: all of that was about the old link.
 void forget_link_names(profile::Document& document, const TextList& names);
+void forget_link_names(profile::Document& document, const std::vector<CombinationLink>& links); // by their names
 // Nothing for a value that is no result (edited by hand, or empty): such a link counts as unchecked.
 std::optional<LinkCheckResult> parse_link_check(std::string_view value);
 

@@ -70,14 +70,36 @@ std::string as_utf8(std::string_view bytes) {
     return is_utf8(bytes) ? std::string(bytes) : gbk_to_utf8(bytes);
 }
 
-// ASCII is the same in GBK: most names and every usual address need no converter.
-Text gbk_of(std::string_view utf8) {
-    const bool ascii = next_lead_byte(utf8, 0) == utf8.size();
-    return ascii ? Text(trim_blanks(utf8)) : Text(trim_blanks(utf8_to_gbk(utf8)));
+// A link as the file spells it, in UTF-8: to_program_text makes it the program's text.
+CombinationLink link_of(std::string_view utf8_name, std::string_view utf8_address) {
+    return CombinationLink{Text(utf8_name), Text(utf8_address)};
 }
 
-CombinationLink link_of(std::string_view utf8_name, std::string_view utf8_address) {
-    return CombinationLink{gbk_of(utf8_name), gbk_of(utf8_address)};
+// The links' names and addresses from UTF-8 to GBK, trimmed. ASCII is the same in GBK: most names
+// and every usual address need no converter, and the others go through it in one run.
+void to_program_text(std::vector<CombinationLink>& links) {
+    std::vector<Text*> foreign;
+    for (CombinationLink& link : links) {
+        for (Text* field : {&link.name, &link.address}) {
+            if (next_lead_byte(*field, 0) != field->size()) {
+                foreign.push_back(field);
+            } else if (const std::string_view trimmed = trim_blanks(*field); trimmed.size() != field->size()) {
+                *field = Text(trimmed);
+            }
+        }
+    }
+    if (foreign.empty()) {
+        return;
+    }
+    std::vector<std::string_view> texts;
+    texts.reserve(foreign.size());
+    for (const Text* field : foreign) {
+        texts.emplace_back(*field);
+    }
+    const TextList converted = utf8_to_gbk_each(texts);
+    for (std::size_t i = 0; i < foreign.size(); ++i) {
+        *foreign[i] = Text(trim_blanks(converted[i]));
+    }
 }
 
 // The host of an address: between "://" and the next "/", "?", "#" or ":".
@@ -330,10 +352,12 @@ ParsedLinks parse_link_file(std::string_view bytes) {
     const std::string utf8 = as_utf8(bytes);
     std::string json_error;
     if (std::optional<ParsedLinks> json = parse_json(utf8, json_error)) {
+        to_program_text(json->links);
         return std::move(*json);
     }
     ParsedLinks parsed = parse_text(utf8);
     parsed.json_error = std::move(json_error);
+    to_program_text(parsed.links);
     return parsed;
 }
 
@@ -432,12 +456,7 @@ bool add_links_to(profile::Document& document, const std::vector<CombinationLink
         return false;
     }
     // Whatever the file kept beside these names was about another link.
-    TextList names;
-    names.reserve(links.size());
-    for (const CombinationLink& link : links) {
-        names.push_back(link.name);
-    }
-    forget_link_names(document, names);
+    forget_link_names(document, links);
     return true;
 }
 

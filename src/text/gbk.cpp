@@ -137,4 +137,40 @@ Utf16Decoded utf16_to_utf8(std::string_view utf16, ByteOrder order) {
     return out;
 }
 
+TextList utf8_to_gbk_each(const std::vector<std::string_view>& utf8_texts) {
+    const auto one_by_one = [&utf8_texts] {
+        TextList out;
+        out.reserve(utf8_texts.size());
+        for (const std::string_view text : utf8_texts) {
+            out.push_back(utf8_to_gbk(text));
+        }
+        return out;
+    };
+    // Joined by zero bytes, which convert to themselves and never stand in a GBK character, so the
+    // result splits where the texts met. A sequence cut at a text's end stays cut before the zero
+    // byte and becomes "?" as at the end of a text. A text that holds a zero byte itself would split
+    // wrongly: then each is converted alone.
+    std::size_t length = 0;
+    for (const std::string_view text : utf8_texts) {
+        if (text.find('\0') != std::string_view::npos) {
+            return one_by_one();
+        }
+        length += text.size() + 1;
+    }
+    std::string joined;
+    joined.reserve(length);
+    for (const std::string_view text : utf8_texts) {
+        joined.append(text).push_back('\0');
+    }
+    const Text converted = utf8_to_gbk(joined);
+    TextList out;
+    out.reserve(utf8_texts.size());
+    std::size_t from = 0;
+    for (std::size_t end = converted.find('\0'); end != Text::npos; end = converted.find('\0', from)) {
+        out.emplace_back(converted, from, end - from);
+        from = end + 1;
+    }
+    return out.size() == utf8_texts.size() && from == converted.size() ? out : one_by_one();
+}
+
 } // namespace lorvane

@@ -8,11 +8,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lorvane {
 
 // UTF-8 to GBK. Characters that GBK lacks become "?"; invalid UTF-8 bytes become "?" too.
 Text utf8_to_gbk(std::string_view utf8);
+// Each text as utf8_to_gbk converts it, in one run of the converter: for the many short names of a
+// list, where starting the converter costs more than converting.
+TextList utf8_to_gbk_each(const std::vector<std::string_view>& utf8_texts);
 
 // GBK to UTF-8. Bytes that are not valid GBK become U+FFFD.
 std::string gbk_to_utf8(std::string_view gbk);
