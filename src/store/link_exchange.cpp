@@ -361,9 +361,10 @@ ParsedLinks parse_link_file(std::string_view bytes) {
     return parsed;
 }
 
-ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationLink>& stored) {
-    // Names and addresses are held as views of the links given and of the plan's own, which stay
-    // where they are (the plan's room is reserved first).
+ImportPlan plan_import(ParsedLinks&& parsed, const std::vector<CombinationLink>& stored) {
+    // Names and addresses are held as views of the stored links and of the plan's own, which stay
+    // where they are (the plan's room is reserved first). A name or address that goes in as the
+    // file gave it moves over from the parsed link; the views are taken after the move.
     const std::size_t expected = stored.size() + parsed.links.size();
     ViewTable<char, NameHash, SameName> taken_names(expected);
     ViewTable<char> taken_addresses(expected);
@@ -373,21 +374,26 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
     }
     // For each name met taken, the number its next copy tries first: names are only ever taken, so
     // every number below it is still taken, and a list of one name costs no more than a list of many.
+    // Its keys view parsed names that are never moved: a taken name goes in numbered.
     ViewTable<int, NameHash, SameName> next_number;
     ImportPlan plan;
     plan.skipped = parsed.unreadable;
     plan.added.reserve(parsed.links.size());
     Text numbered;
-    for (const CombinationLink& link : parsed.links) {
+    const auto take = [](Text& given, std::string_view trimmed) {
+        return trimmed.size() == given.size() ? std::move(given) : Text(trimmed);
+    };
+    for (CombinationLink& link : parsed.links) {
         const std::string_view name = trim_blanks(link.name);
         const std::string_view address = trim_blanks(link.address);
+        const std::uint64_t address_hash = taken_addresses.hash_of(address);
         // Past the address test the link is added: its address is taken at once.
-        if (!profile::is_valid_key(name) || !is_storable_address(address) || !taken_addresses.insert(address)) {
+        if (!profile::is_valid_key(name) || !is_storable_address(address) ||
+            taken_addresses.find_hashed(address, address_hash) != nullptr) {
             ++plan.skipped;
             continue;
         }
-        std::string_view free_name = name;
-        // Both tables hash names alike: one hash serves for both.
+        // Both name tables hash names alike: one hash serves for both.
         std::uint64_t hash = taken_names.hash_of(name);
         int* next = next_number.find_hashed(name, hash);
         if (next == nullptr && taken_names.find_hashed(name, hash) != nullptr) {
@@ -399,13 +405,17 @@ ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationL
                 numbered.assign(name).append(" (").append(format_integer(n++)).append(")");
                 hash = taken_names.hash_of(numbered);
             } while (taken_names.find_hashed(numbered, hash) != nullptr);
-            free_name = numbered;
         }
-        // The name is made in its place in the plan, whose room was reserved: a view of it stays valid.
-        const CombinationLink& added = plan.added.emplace_back(CombinationLink{Text(free_name), Text(address)});
+        CombinationLink& added = plan.added.emplace_back(
+            CombinationLink{next != nullptr ? Text(numbered) : take(link.name, name), take(link.address, address)});
         taken_names.insert_hashed(added.name, hash);
+        taken_addresses.insert_hashed(added.address, address_hash);
     }
     return plan;
+}
+
+ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationLink>& stored) {
+    return plan_import(ParsedLinks(parsed), stored);
 }
 
 std::string export_links_json(const std::vector<CombinationLink>& links) {
@@ -472,12 +482,12 @@ bool store_links(const DataFile& file, const std::vector<CombinationLink>& links
     return written && !refused;
 }
 
-ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const ShownLinks& shown) {
+ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown) {
     ImportResult result;
     bool refused = false;
     result.written = file.change([&](profile::Document& document) {
         const std::vector<CombinationLink> stored = stored_links(document);
-        result.plan = plan_import(parsed, stored);
+        result.plan = plan_import(std::move(parsed), stored);
         if (result.plan.added.empty()) {
             return false;
         }
@@ -495,6 +505,10 @@ ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const
         result.content.reset();
     }
     return result;
+}
+
+ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const ShownLinks& shown) {
+    return import_links(file, ParsedLinks(parsed), shown);
 }
 
 } // namespace lorvane

@@ -79,6 +79,8 @@ struct ImportPlan {
 //   ASCII case ignored), gets " (2)", " (3)", ..., the first that is free.
 // Names go in trimmed of blanks, as the file reads its keys.
 ImportPlan plan_import(const ParsedLinks& parsed, const std::vector<CombinationLink>& stored);
+// The same, moving the names and addresses that go in as they are out of `parsed`.
+ImportPlan plan_import(ParsedLinks&& parsed, const std::vector<CombinationLink>& stored);
 
 // The export formats, both UTF-8 without a byte order mark: a JSON array of {"name", "url"},
 // indented; and text lines "名称,地址" each ended by "\n", a name quoted where it must be (see
@@ -119,5 +121,6 @@ struct ImportResult {
 };
 using ShownLinks = std::function<bool(const std::vector<CombinationLink>& stored)>;
 ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const ShownLinks& shown = {});
+ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown = {});
 
 } // namespace lorvane

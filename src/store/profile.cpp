@@ -79,28 +79,36 @@ std::uint32_t folded_hash(std::string_view name) {
     constexpr std::size_t word_bytes = sizeof(std::uint64_t);
     std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ name.size();
     bool second_byte = false; // the next byte is the second byte of a character
+    // Names alike have their lead bytes at the same places, so they take the same way through each
+    // word, and each way builds its words alike.
     for (std::size_t i = 0; i < name.size(); i += word_bytes) {
         const std::size_t n = std::min(word_bytes, name.size() - i);
-        std::array<unsigned char, word_bytes> bytes{};
-        std::memcpy(bytes.data(), name.data() + i, n);
         std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data(), word_bytes);
+        if (n == word_bytes) {
+            std::memcpy(&word, name.data() + i, word_bytes);
+        } else {
+            for (std::size_t k = 0; k < n; ++k) {
+                word |= std::uint64_t{static_cast<unsigned char>(name[i + k])} << (8 * k);
+            }
+        }
         if (!second_byte && (word & high_bits) == 0) {
             // Bytes below 0x80 cannot carry into each other here: the top bit of each says A-Z.
             const std::uint64_t from_a = word + ones * (0x80 - 'A');
             const std::uint64_t past_z = word + ones * (0x80 - 'Z' - 1);
             word |= (from_a & ~past_z & high_bits) >> 2; // 0x20 on each capital
         } else {
+            word = 0;
             for (std::size_t k = 0; k < n; ++k) {
+                auto c = static_cast<unsigned char>(name[i + k]);
                 if (second_byte) {
                     second_byte = false;
-                } else if (is_lead_byte(bytes[k])) {
+                } else if (is_lead_byte(c)) {
                     second_byte = true;
                 } else {
-                    bytes[k] = fold_byte(bytes[k]);
+                    c = fold_byte(c);
                 }
+                word |= std::uint64_t{c} << (8 * k);
             }
-            std::memcpy(&word, bytes.data(), word_bytes);
         }
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
         hash ^= hash >> 32;

@@ -1,9 +1,11 @@
 #pragma once
 
 // A hashed table keyed by views of text that lives elsewhere, for the long lists an import or a
-// listing goes through: one array of slots (open addressing), so that a key costs no allocation of
-// its own and a lookup touches one place of memory in most cases. The texts the keys view must stay
-// where they are as long as the table is used.
+// listing goes through. The keys and values stand in one array in the order they came; the hashed
+// part is an array of eight-byte slots (a part of the hash and where the entry stands), small enough
+// to stay in the processor's cache for tens of thousands of keys, so that most lookups touch no
+// other memory than their slot and, on a match, their entry. No key costs an allocation of its own.
+// The texts the keys view must stay where they are as long as the table is used.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,31 +34,37 @@ public:
         while (capacity < expected * 2) {
             capacity *= 2;
         }
-        slots_.resize(capacity);
+        slots_.assign(capacity, 0);
+        entries_.reserve(expected);
     }
 
-    std::uint64_t hash_of(std::string_view key) const { return static_cast<std::uint64_t>(hash_(key)); }
+    // The key's hash spread over all 64 bits (the hash given may fill fewer): the low bits pick the
+    // slot, the high ones tell keys apart in it.
+    std::uint64_t hash_of(std::string_view key) const {
+        return static_cast<std::uint64_t>(hash_(key)) * 0x9E3779B97F4A7C15ULL;
+    }
 
-    // The value of `key` (whose hash is `hash`), or nullptr.
+    // The value of `key` (whose hash is `hash`), or nullptr. Valid until the next insertion.
     Value* find_hashed(std::string_view key, std::uint64_t hash) {
-        Slot& slot = slot_for(key, hash);
-        return slot.used ? &slot.value : nullptr;
+        const std::size_t slot = slot_for(key, hash);
+        return slots_[slot] == 0 ? nullptr : &entries_[entry_of(slots_[slot])].second;
     }
     Value* find(std::string_view key) { return find_hashed(key, hash_of(key)); }
     bool contains(std::string_view key) { return find(key) != nullptr; }
 
-    // The value of `key`, put there as `value` when the key was not: true in `second` then.
+    // The value of `key`, put there as `value` when the key was not: true in `second` then. The
+    // pointer is valid until the next insertion.
     std::pair<Value*, bool> try_emplace_hashed(std::string_view key, std::uint64_t hash, Value value = {}) {
-        if ((size_ + 1) * 2 > slots_.size()) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) {
             grow();
         }
-        Slot& slot = slot_for(key, hash);
-        if (slot.used) {
-            return {&slot.value, false};
+        const std::size_t slot = slot_for(key, hash);
+        if (slots_[slot] != 0) {
+            return {&entries_[entry_of(slots_[slot])].second, false};
         }
-        slot = Slot{hash, key, std::move(value), true};
-        ++size_;
-        return {&slot.value, true};
+        entries_.emplace_back(key, std::move(value));
+        slots_[slot] = slot_value(hash, entries_.size() - 1);
+        return {&entries_.back().second, true};
     }
     std::pair<Value*, bool> try_emplace(std::string_view key, Value value = {}) {
         return try_emplace_hashed(key, hash_of(key), std::move(value));
@@ -65,40 +73,45 @@ public:
     bool insert(std::string_view key) { return try_emplace(key).second; }
     bool insert_hashed(std::string_view key, std::uint64_t hash) { return try_emplace_hashed(key, hash).second; }
 
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return entries_.size(); }
 
 private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::string_view key;
-        Value value{};
-        bool used = false;
-    };
+    // A slot: the hash's upper half, and the entry's index + 1 (0 for an empty slot).
+    static std::uint64_t slot_value(std::uint64_t hash, std::size_t entry) {
+        return (hash & 0xFFFFFFFF00000000ULL) | static_cast<std::uint32_t>(entry + 1);
+    }
+    static std::size_t entry_of(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1U; }
 
-    Slot& slot_for(std::string_view key, std::uint64_t hash) {
+    // Where the key stands, or the empty slot where it would go.
+    std::size_t slot_for(std::string_view key, std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
+        const std::uint64_t mark = hash & 0xFFFFFFFF00000000ULL;
         for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
-            Slot& slot = slots_[i];
-            if (!slot.used || (slot.hash == hash && same_(slot.key, key))) {
-                return slot;
+            const std::uint64_t slot = slots_[i];
+            if (slot == 0 || ((slot & 0xFFFFFFFF00000000ULL) == mark && same_(entries_[entry_of(slot)].first, key))) {
+                return i;
             }
         }
     }
 
     void grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        for (Slot& slot : old) {
-            if (slot.used) {
-                slot_for(slot.key, slot.hash) = std::move(slot);
+        std::vector<std::uint64_t> slots(slots_.size() * 2, 0);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t entry = 0; entry < entries_.size(); ++entry) {
+            const std::uint64_t hash = hash_of(entries_[entry].first);
+            std::size_t i = static_cast<std::size_t>(hash) & mask;
+            while (slots[i] != 0) {
+                i = (i + 1) & mask;
             }
+            slots[i] = slot_value(hash, entry);
         }
+        slots_ = std::move(slots);
     }
 
     Hash hash_;
     Same same_;
-    std::vector<Slot> slots_;
-    std::size_t size_ = 0;
+    std::vector<std::uint64_t> slots_;
+    std::vector<std::pair<std::string_view, Value>> entries_;
 };
 
 } // namespace lorvane

@@ -133,14 +133,17 @@ void LinkManagerWindow::import_links_from_address(const Text& address) {
     });
 }
 
-void LinkManagerWindow::import_parsed(const ParsedLinks& parsed) {
-    ImportResult imported =
-        import_links(services_.data, parsed, [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); });
-    const ImportPlan& plan = imported.plan;
+void LinkManagerWindow::import_parsed(ParsedLinks parsed) {
+    const std::string json_error = std::move(parsed.json_error);
+    ImportResult imported = import_links(services_.data, std::move(parsed), [this](const std::vector<CombinationLink>& stored) {
+        return shows_links(stored);
+    });
+    ImportPlan& plan = imported.plan;
+    const std::size_t added = plan.added.size();
     const bool stored = imported.written;
     if (imported.appended) {
         // The file held what the list shows, and the new links went in after it: only they are new.
-        append_link_rows(plan.added);
+        append_link_rows(std::move(plan.added));
     } else {
         const DataSnapshot data = imported.content ? DataSnapshot::of_bytes(std::move(*imported.content))
                                                    : DataSnapshot::load(services_.data);
@@ -153,10 +156,10 @@ void LinkManagerWindow::import_parsed(const ParsedLinks& parsed) {
         return;
     }
     // A file that looked like JSON and was read as text says so first: its lines were no links.
-    const Text not_json = parsed.json_error.empty()
+    const Text not_json = json_error.empty()
                               ? Text()
-                              : gbk("所选文件不是有效的 JSON,已按文本读取:") + utf8_to_gbk(parsed.json_error) + "\n";
-    MessageBox::information(not_json + gbk("导入 ") + format_integer(static_cast<std::int64_t>(plan.added.size())) +
+                              : gbk("所选文件不是有效的 JSON,已按文本读取:") + utf8_to_gbk(json_error) + "\n";
+    MessageBox::information(not_json + gbk("导入 ") + format_integer(static_cast<std::int64_t>(added)) +
                             gbk(" 条,跳过 ") + format_integer(plan.skipped) + gbk(" 条(重复或无效)。"));
 }
 

@@ -270,22 +270,22 @@ bool LinkManagerWindow::shows_links(const std::vector<CombinationLink>& links) c
     return true;
 }
 
-void LinkManagerWindow::append_link_rows(const std::vector<CombinationLink>& links) {
+void LinkManagerWindow::append_link_rows(std::vector<CombinationLink> links) {
     CheckListRows rows(link_columns().size());
     rows.reserve(links.size());
     link_names_.reserve(link_names_.size() + links.size());
     const Text unchecked = check_status_text(std::nullopt);
-    for (const CombinationLink& link : links) {
-        link_names_.push_back(link.name);
+    for (CombinationLink& link : links) {
         if (!checked_at_.empty()) {
             checked_at_.erase(link.name);
         }
         rows.add_row(link.name);
-        rows.add_cell(format_integer(static_cast<std::int64_t>(link_names_.size())));
+        rows.add_cell(format_integer(static_cast<std::int64_t>(link_names_.size()) + 1));
         rows.add_cell(link.name);
         rows.add_cell(link.address);
         const bool running = !checking_.empty() && checking_.contains({link.name, link.address});
         rows.add_cell(running ? check_running_status() : unchecked);
+        link_names_.push_back(std::move(link.name));
     }
     model_->append_rows(rows);
 }

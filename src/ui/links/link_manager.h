@@ -135,13 +135,13 @@ private:
     // Whether the rows show exactly these links, in this order: each row's name and address.
     bool shows_links(const std::vector<CombinationLink>& links) const;
     // Rows for links that were stored after the listed ones and never checked, numbered on.
-    void append_link_rows(const std::vector<CombinationLink>& links);
+    void append_link_rows(std::vector<CombinationLink> links);
 
     void set_up_context_menu();
     void choose_import_file();
     void choose_import_address();
     // The links read from a file or an address, imported in one write, relisted and counted in a box.
-    void import_parsed(const ParsedLinks& parsed);
+    void import_parsed(ParsedLinks parsed);
     void choose_export_file();
     // After an update of a subscription: the links and their statuses as the file holds them now.
     void relist_after_update();
