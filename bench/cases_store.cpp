@@ -14,6 +14,8 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 #include <utility>
 #include <vector>
 
@@ -92,8 +94,14 @@ ProgramFolder::ProgramFolder(Text bytes, std::size_t records)
 void ProgramFolder::restore() const {
     QFile file(QFile::decodeName(QByteArray::fromStdString(data_.path())));
     const auto size = static_cast<qint64>(bytes_.size());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes_.data(), size) != size) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes_.data(), size) != size ||
+        !file.flush()) {
         fail("cannot write the data file");
+    }
+    // On the disk before the case starts, as the floor's write flushes its first file outside its time:
+    // otherwise the case's own flush of the data file would also wait for these megabytes.
+    if (::fsync(file.handle()) != 0) {
+        fail("cannot flush the data file");
     }
 }
 
