@@ -193,6 +193,7 @@ std::optional<CombinationLink> line_link(std::string_view line) {
 
 ParsedLinks parse_text(std::string_view text) {
     ParsedLinks parsed;
+    parsed.links.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     while (!text.empty()) {
         const std::size_t end = std::min(find_any_byte(text, "\r\n"), text.size());
         const std::string_view line = trim_blanks(text.substr(0, end));
@@ -380,6 +381,8 @@ ImportPlan plan_import(ParsedLinks&& parsed, const std::vector<CombinationLink>&
     plan.skipped = parsed.unreadable;
     plan.added.reserve(parsed.links.size());
     Text numbered;
+    Text last_name; // a copy: the parsed name it was may have moved into the plan
+    std::uint64_t last_hash = taken_names.hash_of(last_name);
     const auto take = [](Text& given, std::string_view trimmed) {
         return trimmed.size() == given.size() ? std::move(given) : Text(trimmed);
     };
@@ -393,8 +396,13 @@ ImportPlan plan_import(ParsedLinks&& parsed, const std::vector<CombinationLink>&
             ++plan.skipped;
             continue;
         }
-        // Both name tables hash names alike: one hash serves for both.
-        std::uint64_t hash = taken_names.hash_of(name);
+        // Both name tables hash names alike: one hash serves for both. Lists of one host's addresses
+        // name every link alike: the last name's hash serves again.
+        if (name != last_name) {
+            last_name.assign(name);
+            last_hash = taken_names.hash_of(name);
+        }
+        std::uint64_t hash = last_hash;
         int* next = next_number.find_hashed(name, hash);
         if (next == nullptr && taken_names.find_hashed(name, hash) != nullptr) {
             next = next_number.try_emplace_hashed(name, hash, 2).first;
