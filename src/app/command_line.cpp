@@ -96,6 +96,19 @@ Text absolute_folder(const QString& value) {
 }
 #endif
 
+// The user's data folder, where the folder beside the program cannot be written.
+#ifdef _WIN32
+#define LORVANE_USER_DATA_ENGLISH "                       %APPDATA%\\Lorvane\\Data.\n"
+#define LORVANE_USER_DATA_CHINESE "                       可写就放在那里,否则放在 %APPDATA%\\Lorvane\\Data。\n"
+#else
+#define LORVANE_USER_DATA_ENGLISH                                                                               \
+    "                       $XDG_DATA_HOME/lorvane/Data\n"                                                    \
+    "                       (~/.local/share/lorvane/Data).\n"
+#define LORVANE_USER_DATA_CHINESE                                                                               \
+    "                       可写就放在那里,否则放在 $XDG_DATA_HOME/lorvane/Data\n"                           \
+    "                       (~/.local/share/lorvane/Data)。\n"
+#endif
+
 // What the command line says, in either language.
 struct Wording {
     QStringView usage;
@@ -116,8 +129,7 @@ const Wording english_wording{
     "  -v, --version        Shows the version and ends.\n"
     "  --data-dir <folder>  Keeps the data in <folder>/Data. Without it: Data/\n"
     "                       beside the program when that can be written, else\n"
-    "                       $XDG_DATA_HOME/lorvane/Data\n"
-    "                       (~/.local/share/lorvane/Data).\n"
+    LORVANE_USER_DATA_ENGLISH
     "\n"
     "Qt's standard options are taken as well and passed on to the toolkit: -style,\n"
     "-platform, -reverse, -qwindowtitle, -qwindowgeometry and the others.\n"
@@ -139,8 +151,7 @@ const Wording chinese_wording{
     "  -h, --help           显示本帮助后退出。\n"
     "  -v, --version        显示版本后退出。\n"
     "  --data-dir <目录>    数据放在 <目录>/Data。不给出时:程序旁边的 Data/\n"
-    "                       可写就放在那里,否则放在 $XDG_DATA_HOME/lorvane/Data\n"
-    "                       (~/.local/share/lorvane/Data)。\n"
+    LORVANE_USER_DATA_CHINESE
     "\n"
     "Qt 的标准选项也可以使用,程序把它们交给 Qt:-style、-platform、-reverse、\n"
     "-qwindowtitle、-qwindowgeometry 等。\n"

@@ -43,12 +43,20 @@ TEST_P(ParseCommandLine, answersOrRefuses) {
 }
 
 const QString bogus = u"lorvane: Unknown option 'bogus'.\n\nUsage: lorvane [options]\n"_s;
+// Where the data goes when the folder beside the program cannot be written, by the system's rules.
+#ifdef _WIN32
+const QString user_data_folder = u"%APPDATA%\\Lorvane\\Data"_s;
+#else
+const QString user_data_folder = u"$XDG_DATA_HOME/lorvane/Data"_s;
+#endif
 const QString chinese_usage_line = u"用法: lorvane [选项]\n"_s;
 constexpr MessageLanguage chinese = MessageLanguage::chinese;
 
 const Case cases[] = {
     {"nothingStartsTheProgram", {}, std::nullopt, {}, {}},
     {"helpShowsTheUsage", {u"--help"_s}, 0, usage_line, u"--data-dir <folder>"_s},
+    {"helpNamesTheUsersDataFolder", {u"--help"_s}, 0, usage_line, user_data_folder},
+    {"chineseHelpNamesTheUsersDataFolder", {u"-h"_s}, 0, chinese_usage_line, user_data_folder, {}, chinese},
     {"shortHelp", {u"-h"_s}, 0, usage_line, u"--version"_s},
     {"versionIsTheProjects", {u"--version"_s}, 0, version_line, version_line},
     {"shortVersion", {u"-v"_s}, 0, version_line, version_line},
