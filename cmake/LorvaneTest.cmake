@@ -7,12 +7,17 @@
 set(LORVANE_NOT_ON_WINDOWS
     "web_browser_test=runs the real xdg-open with a recorder as $BROWSER"
     "web_fetch_test=starts the local HTTP and HTTPS servers with Python, which the Windows side has not"
-    "run_dir_test=reads /proc/self/exe and makes symbolic links"
     "data_home_test=checks the POSIX rules (XDG folders, permission bits); data_home_win32_test checks Windows's"
     "profile_file_test=fills the disk by lowering RLIMIT_FSIZE, which Windows has not"
     "odd_file_test=puts FIFOs, devices, flock and POSIX permission bits in the data file's place"
     "program_start_test=starts the Linux program with fork() and exec()"
     "second_copy_test=starts copies of the Linux program with fork() and exec()"
+    "combine_and_open_test=fetches pages from the local HTTP and HTTPS servers, started with Python, which the Windows side has not"
+    "marquee_test=fetches the announcement from the local HTTPS server, started with Python, which the Windows side has not"
+    "background_fetch_test=fetches from the local HTTP and HTTPS servers, started with Python, which the Windows side has not"
+    "link_checks_test=checks links against the local HTTP and HTTPS servers, started with Python, which the Windows side has not"
+    "subscriptions_test=fetches subscriptions from the local HTTP and HTTPS servers, started with Python, which the Windows side has not"
+    "probe_client_test=the play check's probe has no Windows build (no web engine), and its stand-in is a shell script over Python"
 )
 
 function(lorvane_windows_exclusion name out_reason)

@@ -9,6 +9,14 @@
 #include <filesystem>
 #include <string_view>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace lorvane {
@@ -23,7 +31,7 @@ constexpr int usage_status = 2;
 // encoding is the folder the user named and not one with U+FFFD in its name.
 constexpr char16_t escape_base = 0xDC00;
 
-QString decode_argument(std::string_view bytes) {
+[[maybe_unused]] QString decode_argument(std::string_view bytes) {
     QString text;
     for (std::size_t i = 0; i < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -58,6 +66,23 @@ Text encode_argument(const QString& text) {
 }
 
 // A relative folder is taken from the folder the program was started in, which start-up leaves.
+#ifdef _WIN32
+// On Windows the folder becomes GBK text, as every path of the program (the platform layer hands it
+// to the system's wide functions), with the system's own separators. ".." stays here too: the
+// platform layer's choice of the data folder takes it away as Windows does (GetFullPathNameW).
+// "C:\" keeps its separator: without it, it would name the current folder of drive C.
+Text absolute_folder(const QString& value) {
+    const std::filesystem::path path(value.toStdWString());
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    QString folder = QString::fromStdWString((error ? path : absolute).wstring());
+    folder.replace(u'/', u'\\');
+    while (folder.size() > 3 && folder.endsWith(u'\\')) {
+        folder.chop(1);
+    }
+    return utf8_to_gbk(folder.toStdString());
+}
+#else
 // ".." stays for the file system to follow, since a folder above it may be a link.
 Text absolute_folder(const QString& value) {
     const std::filesystem::path path(encode_argument(value));
@@ -69,6 +94,20 @@ Text absolute_folder(const QString& value) {
     }
     return folder;
 }
+#endif
+
+// The user's data folder, where the folder beside the program cannot be written.
+#ifdef _WIN32
+#define LORVANE_USER_DATA_ENGLISH "                       %APPDATA%\\Lorvane\\Data.\n"
+#define LORVANE_USER_DATA_CHINESE "                       可写就放在那里,否则放在 %APPDATA%\\Lorvane\\Data。\n"
+#else
+#define LORVANE_USER_DATA_ENGLISH                                                                               \
+    "                       $XDG_DATA_HOME/lorvane/Data\n"                                                    \
+    "                       (~/.local/share/lorvane/Data).\n"
+#define LORVANE_USER_DATA_CHINESE                                                                               \
+    "                       可写就放在那里,否则放在 $XDG_DATA_HOME/lorvane/Data\n"                           \
+    "                       (~/.local/share/lorvane/Data)。\n"
+#endif
 
 // What the command line says, in either language.
 struct Wording {
@@ -90,8 +129,7 @@ const Wording english_wording{
     "  -v, --version        Shows the version and ends.\n"
     "  --data-dir <folder>  Keeps the data in <folder>/Data. Without it: Data/\n"
     "                       beside the program when that can be written, else\n"
-    "                       $XDG_DATA_HOME/lorvane/Data\n"
-    "                       (~/.local/share/lorvane/Data).\n"
+    LORVANE_USER_DATA_ENGLISH
     "\n"
     "Qt's standard options are taken as well and passed on to the toolkit: -style,\n"
     "-platform, -reverse, -qwindowtitle, -qwindowgeometry and the others.\n"
@@ -113,8 +151,7 @@ const Wording chinese_wording{
     "  -h, --help           显示本帮助后退出。\n"
     "  -v, --version        显示版本后退出。\n"
     "  --data-dir <目录>    数据放在 <目录>/Data。不给出时:程序旁边的 Data/\n"
-    "                       可写就放在那里,否则放在 $XDG_DATA_HOME/lorvane/Data\n"
-    "                       (~/.local/share/lorvane/Data)。\n"
+    LORVANE_USER_DATA_CHINESE
     "\n"
     "Qt 的标准选项也可以使用,程序把它们交给 Qt:-style、-platform、-reverse、\n"
     "-qwindowtitle、-qwindowgeometry 等。\n"
@@ -323,13 +360,35 @@ CommandLine parse_command_line(const QStringList& arguments, MessageLanguage lan
 
 CommandLine read_command_line(int argc, char* argv[]) {
     QStringList arguments;
+#ifdef _WIN32
+    // argv holds the arguments in the system's ANSI code page, which loses every character it lacks:
+    // the system's own UTF-16 command line has them all.
+    static_cast<void>(argc);
+    static_cast<void>(argv);
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i) {
+            arguments.append(QString::fromWCharArray(wide[i]));
+        }
+        LocalFree(wide);
+    }
+#else
     for (int i = 0; i < argc; ++i) {
         arguments.append(decode_argument(argv[i]));
     }
+#endif
     const MessageLanguage language =
         message_language(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
     CommandLine command_line = parse_command_line(arguments, language);
     if (!command_line.message.isEmpty()) {
+#ifdef _WIN32
+        // A window program has no console of its own: the answer goes to the console it was started
+        // from, unless its output was sent elsewhere.
+        if (GetStdHandle(STD_OUTPUT_HANDLE) == nullptr && AttachConsole(ATTACH_PARENT_PROCESS)) {
+            static_cast<void>(std::freopen("CONOUT$", "w", stdout));
+            static_cast<void>(std::freopen("CONOUT$", "w", stderr));
+        }
+#endif
         std::FILE* out = command_line.exit_status == 0 ? stdout : stderr;
         std::fputs(command_line.message.toLocal8Bit().constData(), out);
         std::fflush(out);

@@ -42,7 +42,8 @@ struct CommandLine {
 // `arguments` starts with the program's name, as argv does.
 CommandLine parse_command_line(const QStringList& arguments, MessageLanguage language = MessageLanguage::english);
 
-// parse_command_line over argv, in the language of the locale's variables; the message, if any, is
+// parse_command_line over argv (on Windows over the system's UTF-16 command line, which holds the
+// characters the ANSI code page of argv lacks), in the language of the locale's variables; the message, if any, is
 // printed, to standard output after --help or --version and to standard error after a mistake.
 CommandLine read_command_line(int argc, char* argv[]);
 

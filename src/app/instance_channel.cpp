@@ -10,8 +10,12 @@
 #include <QLockFile>
 #include <QtEndian>
 
+#ifdef _WIN32
+#include <QDir>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 #include <optional>
@@ -38,8 +42,10 @@ constexpr QDataStream::Version stream_version = QDataStream::Qt_6_0;
 // The answer of the copy that took the addresses.
 constexpr char received = '\x06';
 
+#ifndef _WIN32
 constexpr mode_t private_folder_mode = 0700;
 constexpr mode_t others_bits = 077;
+#endif
 // Enough of the data folder's hash to tell folders apart in a short socket name.
 constexpr qsizetype key_length = 16;
 
@@ -80,6 +86,20 @@ std::optional<QStringList> addresses_in(const QByteArray& buffer, bool& broken) 
 
 } // namespace
 
+#ifdef _WIN32
+
+QString instance_folder(const char* /*runtime_dir: none on Windows*/, const QString& user_temp) {
+    // The user's own temporary folder, which the system shuts to other users; the locks go into a
+    // folder of the program's own there.
+    if (user_temp.isEmpty() || !QDir(user_temp).isAbsolute()) {
+        return {};
+    }
+    const QString folder = QDir::cleanPath(user_temp) + u"/Lorvane"_s;
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
+#else
+
 QString instance_folder(const char* runtime_dir, const QString& shared_temp) {
     if (runtime_dir != nullptr && runtime_dir[0] == '/') {
         return QFile::decodeName(runtime_dir);
@@ -97,14 +117,24 @@ QString instance_folder(const char* runtime_dir, const QString& shared_temp) {
     return folder;
 }
 
+#endif
+
 InstanceChannel::InstanceChannel(const QString& folder, const Text& data_root, QObject* parent) : QObject(parent) {
     if (folder.isEmpty()) {
         return;
     }
     const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(data_root), QCryptographicHash::Sha256);
-    const QString name = folder + u"/lorvane-"_s + QString::fromLatin1(hash.toHex().left(key_length));
-    socket_path_ = name + u".socket"_s;
-    lock_path_ = name + u".lock"_s;
+    const QString name = u"lorvane-"_s + QString::fromLatin1(hash.toHex().left(key_length));
+    lock_path_ = folder + u'/' + name + u".lock"_s;
+#ifdef _WIN32
+    // A named pipe: their names are one namespace for every user of the machine, so the user's own
+    // folder goes into the name as well.
+    const QByteArray user_hash =
+        QCryptographicHash::hash(QDir::cleanPath(folder).toLower().toUtf8(), QCryptographicHash::Sha256);
+    socket_path_ = name + u'-' + QString::fromLatin1(user_hash.toHex().left(key_length));
+#else
+    socket_path_ = folder + u'/' + name + u".socket"_s;
+#endif
 }
 
 InstanceChannel::~InstanceChannel() = default;

@@ -17,7 +17,9 @@ namespace lorvane {
 
 // The folder of the copies' sockets and locks: `runtime_dir` ($XDG_RUNTIME_DIR, the user's own) when
 // it names an absolute folder; otherwise "lorvane-<uid>" in `shared_temp`, made with mode 0700 and
-// taken only when it is a real folder of this user that no one else may enter. Empty when there is
+// taken only when it is a real folder of this user that no one else may enter. On Windows, which has
+// neither, `shared_temp` is the user's own temporary folder (%TEMP%, shut to other users) and the
+// locks go into "Lorvane" there; the socket is a named pipe, outside any folder. Empty when there is
 // none: every copy then runs on its own.
 QString instance_folder(const char* runtime_dir, const QString& shared_temp);
 
@@ -41,7 +43,7 @@ public:
     // after removing a socket left behind by a copy that ended without closing it.
     Role start(const QStringList& addresses);
 
-    // The socket's path, for the tests that look for it.
+    // The socket's path (on Windows the pipe's name), for the tests that look for it.
     const QString& socket_path() const { return socket_path_; }
 
 signals:

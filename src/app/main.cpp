@@ -17,11 +17,10 @@
 #include "ui/main/main_window.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 int main(int argc, char* argv[]) {
@@ -49,12 +48,15 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(lorvane::application_id());
     lorvane::apply_program_look();
 
-    std::error_code ignored;
-    std::filesystem::current_path(data_root, ignored);
+    lorvane::enter_directory(data_root);
 
     // A copy that already answers for this data folder takes the addresses, and this one is done.
-    lorvane::InstanceChannel channel(lorvane::instance_folder(std::getenv("XDG_RUNTIME_DIR"), QStringLiteral("/tmp")),
-                                     data_root);
+#ifdef _WIN32
+    const QString shared_temp = QDir::tempPath();
+#else
+    const QString shared_temp = QStringLiteral("/tmp");
+#endif
+    lorvane::InstanceChannel channel(lorvane::instance_folder(std::getenv("XDG_RUNTIME_DIR"), shared_temp), data_root);
     if (channel.start(command_line.addresses) == lorvane::InstanceChannel::Role::handed_over) {
         return 0;
     }

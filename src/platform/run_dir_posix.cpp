@@ -50,4 +50,8 @@ bool make_directory(const Text& path) {
     return errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool enter_directory(const Text& path) {
+    return ::chdir(path.c_str()) == 0;
+}
+
 } // namespace lorvane

@@ -34,4 +34,8 @@ bool make_directory(const Text& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool enter_directory(const Text& path) {
+    return SetCurrentDirectoryW(to_wide(path).c_str()) != 0;
+}
+
 } // namespace lorvane

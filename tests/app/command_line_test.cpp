@@ -43,12 +43,20 @@ TEST_P(ParseCommandLine, answersOrRefuses) {
 }
 
 const QString bogus = u"lorvane: Unknown option 'bogus'.\n\nUsage: lorvane [options]\n"_s;
+// Where the data goes when the folder beside the program cannot be written, by the system's rules.
+#ifdef _WIN32
+const QString user_data_folder = u"%APPDATA%\\Lorvane\\Data"_s;
+#else
+const QString user_data_folder = u"$XDG_DATA_HOME/lorvane/Data"_s;
+#endif
 const QString chinese_usage_line = u"用法: lorvane [选项]\n"_s;
 constexpr MessageLanguage chinese = MessageLanguage::chinese;
 
 const Case cases[] = {
     {"nothingStartsTheProgram", {}, std::nullopt, {}, {}},
     {"helpShowsTheUsage", {u"--help"_s}, 0, usage_line, u"--data-dir <folder>"_s},
+    {"helpNamesTheUsersDataFolder", {u"--help"_s}, 0, usage_line, user_data_folder},
+    {"chineseHelpNamesTheUsersDataFolder", {u"-h"_s}, 0, chinese_usage_line, user_data_folder, {}, chinese},
     {"shortHelp", {u"-h"_s}, 0, usage_line, u"--version"_s},
     {"versionIsTheProjects", {u"--version"_s}, 0, version_line, version_line},
     {"shortVersion", {u"-v"_s}, 0, version_line, version_line},
@@ -134,6 +142,24 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+#ifdef _WIN32
+// On Windows the folder is GBK text like every path of the program, with the system's separators.
+TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
+    const std::string here = std::filesystem::current_path().string();
+    const std::string drive = here.substr(0, 2);
+    const std::vector<std::pair<QStringList, Text>> rows = {
+        {{u"--data-dir"_s, u"D:\\srv\\lorvane"_s}, "D:\\srv\\lorvane"},
+        {{u"--data-dir=D:/srv/lorvane/"_s}, "D:\\srv\\lorvane"},
+        {{u"-data-dir"_s, u"D:\\srv\\old\\..\\lorvane"_s}, "D:\\srv\\old\\..\\lorvane"},
+        {{u"--data-dir"_s, u"D:\\"_s}, "D:\\"},
+        {{u"--data-dir"_s, u"portable\\copy"_s}, here + "\\portable\\copy"},
+        {{u"--data-dir"_s, u"\\top"_s}, drive + "\\top"},
+        // The folder's name reaches the platform layer as GBK (链接: C1B4 BDD3), which hands it to the
+        // system's wide functions.
+        {{u"--data-dir"_s, u"D:\\srv\\链接"_s}, "D:\\srv\\\xc1\xb4\xbd\xd3"},
+        {{u"--data-dir"_s, u"-reverse"_s}, here + "\\-reverse"},
+    };
+#else
 TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
     const std::string here = std::filesystem::current_path().string();
     const std::vector<std::pair<QStringList, Text>> rows = {
@@ -147,6 +173,7 @@ TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
         // A folder whose name is one of Qt's options is still the folder.
         {{u"--data-dir"_s, u"-reverse"_s}, here + "/-reverse"},
     };
+#endif
     for (const auto& [arguments, expected] : rows) {
         const CommandLine command_line = parse_command_line(QStringList{u"lorvane"_s} + arguments);
         EXPECT_EQ(command_line.exit_status, std::nullopt) << arguments.join(u' ').toStdString();
@@ -157,10 +184,15 @@ TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
 }
 
 TEST(ParseCommandLine, dataDirAndToolkitOptionsTogether) {
+#ifdef _WIN32
+    const QString folder = u"D:\\srv\\lorvane"_s;
+#else
+    const QString folder = u"/srv/lorvane"_s;
+#endif
     const CommandLine command_line = parse_command_line(
-        {u"lorvane"_s, u"-style"_s, u"fusion"_s, u"--data-dir=/srv/lorvane"_s, u"-platform"_s, u"offscreen"_s});
+        {u"lorvane"_s, u"-style"_s, u"fusion"_s, u"--data-dir="_s + folder, u"-platform"_s, u"offscreen"_s});
     EXPECT_EQ(command_line.exit_status, std::nullopt);
-    EXPECT_EQ(command_line.data_root, "/srv/lorvane");
+    EXPECT_EQ(command_line.data_root, folder.toStdString());
     EXPECT_EQ(command_line.toolkit_arguments, (std::vector<std::string>{"-style", "fusion", "-platform", "offscreen"}));
 }
 
@@ -214,6 +246,10 @@ TEST(ParseCommandLine, argumentsAreAddressesInOrder) {
         EXPECT_TRUE(command_line.message.isEmpty()) << command_line.message.toStdString();
     }
 }
+
+// read_command_line's own tests take argv, which the program reads on POSIX systems only: on Windows
+// it reads the system's UTF-16 command line instead, where every argument is text.
+#ifndef _WIN32
 
 // File names are bytes: a folder named in another encoding than UTF-8 is the folder the user named,
 // byte for byte, and not one with U+FFFD in its name. The bytes stand in the option's value and in
@@ -278,6 +314,8 @@ TEST(ReadCommandLine, answersInTheLocalesLanguage) {
     EXPECT_EQ(english.exit_status, 2);
     EXPECT_TRUE(english.message.startsWith(bogus)) << english.message.toStdString();
 }
+
+#endif
 
 } // namespace
 } // namespace lorvane

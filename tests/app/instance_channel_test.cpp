@@ -14,10 +14,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstring>
@@ -77,6 +79,7 @@ QByteArray answer_to(const QString& socket_path, const QByteArray& message) {
     return answer;
 }
 
+#ifndef _WIN32
 // Leaves a socket file in `path` that nobody listens on, as a copy that was killed does.
 bool leave_dead_socket(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -89,22 +92,49 @@ bool leave_dead_socket(const QString& path) {
     return bound && QFileInfo::exists(path);
 }
 
+#endif
+
 } // namespace
 
 class InstanceChannelTest : public QObject {
     Q_OBJECT
 
 private slots:
+#ifdef _WIN32
+    void instanceFolder_programsFolderInTheUsersTempFolder();
+#else
     void instanceFolder_runtimeDirOrPrivateTempFolder_data();
     void instanceFolder_runtimeDirOrPrivateTempFolder();
     void instanceFolder_tempFolderNotPrivate_givesNone();
+#endif
     void start_nobodyAnswers_answersAndTakesAHandOverInOrder();
     void start_withoutAddresses_whileAnotherAnswers_runsAlone();
+#ifndef _WIN32
+    // Windows has no such leftover: a named pipe ends with the last process that holds it.
     void start_socketLeftByAnEndedCopy_isTakenOver();
+#endif
     void start_otherDataFolder_answersOnItsOwn();
+    void start_otherUsersFolder_answersOnItsOwn();
     void start_withoutAFolder_runsAlone();
     void answer_messageNoCopySends_isDroppedAndTheChannelGoesOn();
 };
+
+#ifdef _WIN32
+
+void InstanceChannelTest::instanceFolder_programsFolderInTheUsersTempFolder() {
+    const QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    // No runtime folder on Windows: even a set one is not taken.
+    const QString folder = lorvane::instance_folder("C:/run", temp.path());
+    QCOMPARE(folder, temp.filePath(u"Lorvane"_s));
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(lorvane::instance_folder(nullptr, temp.path()), folder);
+    // Without a temporary folder to go by, none.
+    QCOMPARE(lorvane::instance_folder(nullptr, QString()), QString());
+    QCOMPARE(lorvane::instance_folder(nullptr, u"relative"_s), QString());
+}
+
+#else
 
 void InstanceChannelTest::instanceFolder_runtimeDirOrPrivateTempFolder_data() {
     QTest::addColumn<QByteArray>("runtime_dir"); // "-": unset
@@ -163,17 +193,21 @@ void InstanceChannelTest::instanceFolder_tempFolderNotPrivate_givesNone() {
     QCOMPARE(lorvane::instance_folder(nullptr, temp.path()), QString());
 }
 
+#endif
+
 void InstanceChannelTest::start_nobodyAnswers_answersAndTakesAHandOverInOrder() {
     const QTemporaryDir folder;
     QVERIFY(folder.isValid());
     InstanceChannel first(folder.path(), data_root);
     QSignalSpy arrived(&first, &InstanceChannel::addressesArrived);
     QCOMPARE(first.start({u"https://a.test/own"_s}), Role::serving);
+#ifndef _WIN32
     QVERIFY(QFileInfo(first.socket_path()).exists());
     // Only the user may connect.
     QCOMPARE(QFileInfo(first.socket_path()).permissions() &
                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
              QFile::Permissions());
+#endif
 
     const QStringList handed{u"https://a.test/1"_s, u"lorvane:https%3A%2F%2Fb.test%2F2"_s, u"看 \n https://c.test/"_s};
     QCOMPARE(second_copy(folder.path(), data_root, handed), Role::handed_over);
@@ -196,6 +230,7 @@ void InstanceChannelTest::start_withoutAddresses_whileAnotherAnswers_runsAlone()
     QTRY_COMPARE(arrived.size(), 1);
 }
 
+#ifndef _WIN32
 void InstanceChannelTest::start_socketLeftByAnEndedCopy_isTakenOver() {
     const QTemporaryDir folder;
     InstanceChannel channel(folder.path(), data_root);
@@ -206,6 +241,7 @@ void InstanceChannelTest::start_socketLeftByAnEndedCopy_isTakenOver() {
     QCOMPARE(second_copy(folder.path(), data_root, {u"https://a.test/"_s}), Role::handed_over);
     QTRY_COMPARE(arrived.size(), 1);
 }
+#endif
 
 void InstanceChannelTest::start_otherDataFolder_answersOnItsOwn() {
     const QTemporaryDir folder;
@@ -216,6 +252,22 @@ void InstanceChannelTest::start_otherDataFolder_answersOnItsOwn() {
     InstanceChannel portable(folder.path(), "/media/stick/lorvane");
     QVERIFY(portable.socket_path() != first.socket_path());
     QCOMPARE(portable.start({u"https://a.test/"_s}), Role::serving);
+    QCOMPARE(arrived.size(), 0);
+}
+
+// Another user's copy over a data folder of the same name (a portable copy both use, or the same
+// --data-dir) has its own folder of locks, and on Windows its own pipe although pipes share one
+// namespace for every user: each answers on its own.
+void InstanceChannelTest::start_otherUsersFolder_answersOnItsOwn() {
+    const QTemporaryDir mine;
+    const QTemporaryDir theirs;
+    InstanceChannel first(mine.path(), data_root);
+    QSignalSpy arrived(&first, &InstanceChannel::addressesArrived);
+    QCOMPARE(first.start({}), Role::serving);
+
+    InstanceChannel other_user(theirs.path(), data_root);
+    QVERIFY(other_user.socket_path() != first.socket_path());
+    QCOMPARE(other_user.start({u"https://a.test/"_s}), Role::serving);
     QCOMPARE(arrived.size(), 0);
 }
 

@@ -35,11 +35,20 @@ inline constexpr std::time_t fixed_moment = 1592384703;
 class DataDir {
 public:
     DataDir() = default;
+    // A folder whose name begins with `name` (in the temporary folder), for names the file system
+    // must carry through, such as Chinese ones.
+    explicit DataDir(const QString& name) : dir_(QDir::temp().filePath(name + QStringLiteral("-XXXXXX"))) {}
     DataDir(const DataDir&) = delete;
     DataDir& operator=(const DataDir&) = delete;
 
     bool valid() const { return dir_.isValid(); }
+    // The folder as the program's paths are: the file system's bytes on POSIX systems, GBK text with
+    // the system's separators on Windows.
+#ifdef _WIN32
+    Text folder() const { return from_qstring(QDir::toNativeSeparators(dir_.path())); }
+#else
     Text folder() const { return QFile::encodeName(dir_.path()).toStdString(); }
+#endif
     QString data_folder() const { return dir_.filePath(QStringLiteral("Data")); }
     QString data_file() const { return dir_.filePath(QStringLiteral("Data/URL.ini")); }
 

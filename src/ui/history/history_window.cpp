@@ -40,10 +40,11 @@ constexpr QRect remove_all_button_place{472, 368, 80, 32};
 
 // Each column holds its longest usual content: a six-digit number beside the check box, a full date
 // and time ("2026年12月12日19时18分59秒"); the title and the address share the rest, and a cut one shows
-// itself whole as a tooltip. The user may drag any column wider.
+// itself whole as a tooltip. The user may drag any column wider. The date has room beyond its width
+// here: Windows lays the same face out a few pixels wider (170 pixels where Linux takes fewer).
 constexpr int number_width = 72;
-constexpr int date_width = 176;
-constexpr int title_width = 230;
+constexpr int date_width = 184;
+constexpr int title_width = 222;
 constexpr int address_width = 166; // with the vertical scroll bar, no sideways scrolling
 
 std::vector<CheckListColumn> history_columns() {

@@ -1,5 +1,6 @@
 #include "ui/kit/app_icon.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -99,7 +100,17 @@ QPixmap browse_picture(const QColor& background) {
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(QColor(background.lightness() > lightest_dark_background ? word_on_light : word_on_dark));
-    painter.drawText(word_box, Qt::AlignCenter, u"浏览"_s);
+    const QString word = u"浏览"_s;
+    // Where the face comes out wider than its box (Windows draws this bold a few pixels wider than
+    // Linux), the word is squeezed across into the box rather than drawn over the globe.
+    const qreal width = QFontMetricsF(font, &picture).horizontalAdvance(word);
+    if (width > word_box.width()) {
+        painter.translate(word_box.left(), 0.0);
+        painter.scale(word_box.width() / width, 1.0);
+        painter.drawText(QRectF(0.0, word_box.top(), width, word_box.height()), Qt::AlignCenter, word);
+    } else {
+        painter.drawText(word_box, Qt::AlignCenter, word);
+    }
     return picture;
 }
 

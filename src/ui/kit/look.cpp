@@ -65,6 +65,8 @@ private:
 
 QFont program_font() {
     QFont font(u"WenQuanYi Micro Hei"_s);
+    // Windows has its own CJK faces where WenQuanYi is not installed.
+    font.setFamilies({u"WenQuanYi Micro Hei"_s, u"Microsoft YaHei"_s, u"SimSun"_s});
     font.setPixelSize(font_pixel_size);
     return font;
 }

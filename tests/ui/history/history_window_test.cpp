@@ -220,7 +220,7 @@ void HistoryWindowTest::create_framesAndControls_lookAsDrawn() {
     QCOMPARE(list.selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(list.selectionBehavior(), QAbstractItemView::SelectRows);
     const QStringList titles{u"序号"_s, u"浏览日期"_s, u"网页标题"_s, u"页面地址"_s};
-    const QList<int> widths{72, 176, 230, 166};
+    const QList<int> widths{72, 184, 222, 166};
     QCOMPARE(window.records().columnCount(), titles.size());
     for (int column = 0; column < titles.size(); ++column) {
         QCOMPARE(window.records().headerData(column, Qt::Horizontal).toString(), titles[column]);
@@ -248,7 +248,11 @@ void HistoryWindowTest::columns_holdSixDigitNumbersAndFullDates() {
     constexpr int padding = 8; // the cell's margins at both ends
     const int check_box = list.style()->pixelMetric(QStyle::PM_IndicatorWidth);
     QVERIFY(check_box + metrics.horizontalAdvance(u"100000"_s) + padding <= list.columnWidth(0));
-    QVERIFY(metrics.horizontalAdvance(u"2026年12月12日19时18分59秒"_s) + padding <= list.columnWidth(1));
+    const int date = metrics.horizontalAdvance(u"2026年12月12日19时18分59秒"_s);
+    QVERIFY2(date + padding <= list.columnWidth(1),
+             qPrintable(u"the date takes %1 pixels in %2, the column has %3"_s.arg(date)
+                            .arg(QFontInfo(list.font()).family())
+                            .arg(list.columnWidth(1))));
     for (int column = 0; column < 4; ++column) {
         QCOMPARE(list.horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
     }

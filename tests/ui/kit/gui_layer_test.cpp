@@ -142,6 +142,7 @@ private slots:
     void appIcon_everySize_isDrawn();
     void browsePicture_rendered_is40By20WithGlobeAndWord_data();
     void browsePicture_rendered_is40By20WithGlobeAndWord();
+    void browsePicture_wideFont_wordIsNotCut();
 
 private:
     std::optional<MessageBox::Recorder> boxes_;
@@ -687,6 +688,28 @@ void GuiLayerTest::browsePicture_rendered_is40By20WithGlobeAndWord() {
     QVERIFY(word_pixels > 20);
     QVERIFY2(solid_pixels > 10, qPrintable(QString::number(solid_pixels)));
     QCOMPARE(readable_pixels, solid_pixels);
+}
+
+// A face laid out wider than its box (Windows lays the bold of this one out a few pixels wider than
+// Linux) still shows the whole word: it is squeezed into the box, not cut at the box's edges, where
+// a cut stroke would stand solid.
+void GuiLayerTest::browsePicture_wideFont_wordIsNotCut() {
+    const QColor background(232, 232, 232);
+    const QFont before = QGuiApplication::font();
+    for (const int stretch : {int(QFont::Unstretched), int(QFont::Expanded), int(QFont::UltraExpanded)}) {
+        QFont font = before;
+        font.setStretch(stretch);
+        QGuiApplication::setFont(font);
+        const QImage picture = lorvane::browse_picture(background).toImage();
+        QGuiApplication::setFont(before);
+        for (const int x : {19, 39}) {
+            int solid = 0;
+            for (int y = 0; y < 20; ++y) {
+                solid += qAlpha(picture.pixel(x, y)) >= 192 ? 1 : 0;
+            }
+            QVERIFY2(solid <= 1, qPrintable(u"stretch %1: %2 solid pixels in column %3"_s.arg(stretch).arg(solid).arg(x)));
+        }
+    }
 }
 
 QTEST_MAIN(GuiLayerTest)

@@ -50,6 +50,7 @@ int history_records(const lorvane::DataFile& data) {
         lorvane::list_section_keys(data, lorvane::section_header(lorvane::history_section())).size());
 }
 
+#ifndef _WIN32
 // PATH names only a folder of the test's own while this lives, with an xdg-open of the given
 // body in it, or none when the body is empty.
 class OpenerOnPath {
@@ -83,6 +84,7 @@ private:
     QTemporaryDir folder_;
     std::optional<std::string> saved_;
 };
+#endif
 
 } // namespace
 
@@ -97,9 +99,13 @@ private slots:
     void failingHandOff_combineOrShortcut_tellsAfterwardsAndStillRecords_data();
     void failingHandOff_combineOrShortcut_tellsAfterwardsAndStillRecords();
     void workingHandOff_tellsNothing();
+    // The program's own hand-off through xdg-open; Windows hands over through ShellExecuteW, which
+    // under a test would start whatever browser the machine has.
+#ifndef _WIN32
     void desktopBrowser_failingOrMissingOpener_tells_data();
     void desktopBrowser_failingOrMissingOpener_tells();
     void desktopBrowser_openerThatWorks_tellsNothing();
+#endif
 
 private:
     std::optional<MessageBox::Recorder> boxes_;
@@ -156,6 +162,7 @@ void BrowserFailureTest::workingHandOff_tellsNothing() {
     QCOMPARE(history_records(dir.data()), 1);
 }
 
+#ifndef _WIN32
 void BrowserFailureTest::desktopBrowser_failingOrMissingOpener_tells_data() {
     QTest::addColumn<QByteArray>("opener"); // the script's body; empty: none on PATH
     QTest::addColumn<QString>("button");
@@ -201,6 +208,7 @@ void BrowserFailureTest::desktopBrowser_openerThatWorks_tellsNothing() {
     QCoreApplication::processEvents();
     QVERIFY(boxes_->boxes().empty());
 }
+#endif
 
 QTEST_MAIN(BrowserFailureTest)
 #include "browser_failure_test.moc"

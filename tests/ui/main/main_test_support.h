@@ -16,10 +16,16 @@
 #include "ui/main/main_window.h"
 #include "web/web.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+// windows.h names its ANSI and wide functions by macros; this one would rename lorvane::MessageBox.
+#undef MessageBox
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <QApplication>
 #include <QByteArray>
@@ -116,18 +122,40 @@ inline PageFetcher local_fetcher() {
 // refused at once; no other program can start listening on it while it lives.
 class RefusingPort {
 public:
-    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+#ifdef _WIN32
+    using Socket = SOCKET;
+    using Length = int;
+    static constexpr Socket no_socket = INVALID_SOCKET;
+#else
+    using Socket = int;
+    using Length = socklen_t;
+    static constexpr Socket no_socket = -1;
+#endif
+
+    RefusingPort() {
+#ifdef _WIN32
+        WSADATA version{};
+        WSAStartup(MAKEWORD(2, 2), &version);
+#endif
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        Length length = sizeof address;
+        if (socket_ == no_socket || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
             throw std::runtime_error("cannot bind a port on 127.0.0.1");
         }
         port_ = ntohs(address.sin_port);
     }
-    ~RefusingPort() { ::close(socket_); }
+    ~RefusingPort() {
+#ifdef _WIN32
+        ::closesocket(socket_);
+        WSACleanup();
+#else
+        ::close(socket_);
+#endif
+    }
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
 
@@ -136,7 +164,7 @@ public:
     Text https(const Text& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
 
 private:
-    int socket_;
+    Socket socket_ = no_socket;
     int port_ = 0;
 };
 
@@ -156,21 +184,28 @@ public:
         if (const char* zone = std::getenv("TZ")) {
             saved_ = zone;
         }
-        setenv("TZ", "UTC", 1);
-        tzset();
+        set_zone("UTC");
     }
-    ~UtcZone() {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    ~UtcZone() { set_zone(saved_ ? saved_->c_str() : nullptr); }
     UtcZone(const UtcZone&) = delete;
     UtcZone& operator=(const UtcZone&) = delete;
 
 private:
+    // TZ set to `zone`, or unset for null, and the C library told.
+    static void set_zone(const char* zone) {
+#ifdef _WIN32
+        _putenv_s("TZ", zone != nullptr ? zone : "");
+        _tzset();
+#else
+        if (zone != nullptr) {
+            setenv("TZ", zone, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+#endif
+    }
+
     std::optional<std::string> saved_;
 };
 

@@ -114,6 +114,7 @@ private slots:
     void restoreLinkSelection_storedIndex_selectsTheClampedItem_data();
     void restoreLinkSelection_storedIndex_selectsTheClampedItem();
     void userPick_fromListOnly_writesItsIndexAtOnce();
+    void dataFolder_withChineseName_isReadAndWritten();
     void closedSelector_arrowWheelOrTypedName_writesNothing();
     void selectionFromCode_fillRestoreOrPrepare_writesNothing();
     void refreshLinkSelector_afterFileChanged_showsNewLinksAtStoredIndex();
@@ -242,6 +243,22 @@ void MainWindowTest::userPick_fromListOnly_writesItsIndexAtOnce() {
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(stored_selection(dir.data()), QByteArray("1"));
+}
+
+// A program folder with Chinese in its name (a user's name, a folder of the desktop): the links are
+// read from its data file and a pick is written back there. On Windows the path goes through GBK to
+// the system's wide functions.
+void MainWindowTest::dataFolder_withChineseName_isReadAndWritten() {
+    lorvane::test::DataDir dir(u"链接组合 数据"_s);
+    QVERIFY(dir.valid());
+    QVERIFY(dir.write_data_file(links_file(3, "0")));
+    MainWindow window(dir.services());
+    QVERIFY(show_and_activate(window));
+    QCOMPARE(items_of(link_selector(window)), (QStringList{u"链接1"_s, u"链接2"_s, u"链接3"_s}));
+
+    pick_from_list(link_selector(window), 2);
+    QCOMPARE(stored_selection(dir.data()), QByteArray("2"));
+    QVERIFY(QByteArray::fromStdString(dir.read_data_file()).contains("=2\r\n"));
 }
 
 // Only a pick from the list is remembered: an arrow key or the wheel over the closed box, or a

@@ -106,8 +106,12 @@ private slots:
     void selectorItems_carryTheSitesMarks_theirTextsStayTheNames();
     void choosingFromTheMenu_opensAsACombine_recordIncluded_selectorShowsIt_defaultStays();
     void ctrlN_walksTheRanking_fromTheLinkUsedLast_defaultStays();
+    // With the probe's stand-in, a shell script over Python, which the Windows side cannot start (and
+    // the probe itself has no Windows build).
+#ifndef _WIN32
     void paste_checksTheLinksWithoutAFreshResult_fourAtOnce_resultsWrittenInBatches();
     void paste_startsNoCheck_whenTheSettingIs0();
+#endif
 
 private:
     lorvane::test::UtcZone utc_;
@@ -223,6 +227,7 @@ void RankedLinksTest::ctrlN_walksTheRanking_fromTheLinkUsedLast_defaultStays() {
     QVERIFY(boxes.texts().isEmpty());
 }
 
+#ifndef _WIN32
 void RankedLinksTest::paste_checksTheLinksWithoutAFreshResult_fourAtOnce_resultsWrittenInBatches() {
     const lorvane::test::FakeProbe probe(
         QJsonObject{{u"mode"_s, u"answer"_s},
@@ -291,6 +296,7 @@ void RankedLinksTest::paste_startsNoCheck_whenTheSettingIs0() {
     QCOMPARE(client.starts(), 0);
     QVERIFY(probe.log().isEmpty());
 }
+#endif
 
 QTEST_MAIN(RankedLinksTest)
 #include "ranked_links_test.moc"
