@@ -142,10 +142,10 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-#ifdef _WIN32
-// On Windows the folder is GBK text like every path of the program, with the system's separators.
 TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
     const std::string here = std::filesystem::current_path().string();
+#ifdef _WIN32
+    // On Windows the folder is GBK text like every path of the program, with the system's separators.
     const std::string drive = here.substr(0, 2);
     const std::vector<std::pair<QStringList, Text>> rows = {
         {{u"--data-dir"_s, u"D:\\srv\\lorvane"_s}, "D:\\srv\\lorvane"},
@@ -160,8 +160,6 @@ TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
         {{u"--data-dir"_s, u"-reverse"_s}, here + "\\-reverse"},
     };
 #else
-TEST(ParseCommandLine, dataDirIsMadeAbsoluteAgainstTheCurrentFolder) {
-    const std::string here = std::filesystem::current_path().string();
     const std::vector<std::pair<QStringList, Text>> rows = {
         {{u"--data-dir"_s, u"/srv/lorvane"_s}, "/srv/lorvane"},
         {{u"--data-dir=/srv/lorvane/"_s}, "/srv/lorvane"},

@@ -1,5 +1,6 @@
 #include "text/hex_print.h"
 #include "text/text.h"
+#include "time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -227,20 +228,7 @@ void PrintTo(const TimestampRow& r, std::ostream* os) {
     *os << r.t << " -> " << r.expected_utf8;
 }
 
-// The C library's TZ, set or removed (an empty value), and taken in.
-void set_time_zone(const char* value) {
-#ifdef _WIN32
-    _putenv_s("TZ", value != nullptr ? value : "");
-    _tzset();
-#else
-    if (value != nullptr) {
-        setenv("TZ", value, 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
-#endif
-}
+using test::set_time_zone;
 
 class FormatTimestamp : public testing::TestWithParam<TimestampRow> {
 protected:

@@ -5,6 +5,7 @@
 // for modal windows, GBK bytes as QByteArray, and clicks delivered as the window system delivers them.
 
 #include "data_dir.h"
+#include "time_zone.h"
 #include "local_servers.h"
 #include "window_driving.h"
 
@@ -177,37 +178,6 @@ inline QStringList box_texts(const MessageBox::Recorder& recorder) {
     return texts;
 }
 
-// The local time zone is UTC while this lives; the zone the process had comes back after.
-class UtcZone {
-public:
-    UtcZone() {
-        if (const char* zone = std::getenv("TZ")) {
-            saved_ = zone;
-        }
-        set_zone("UTC");
-    }
-    ~UtcZone() { set_zone(saved_ ? saved_->c_str() : nullptr); }
-    UtcZone(const UtcZone&) = delete;
-    UtcZone& operator=(const UtcZone&) = delete;
-
-private:
-    // TZ set to `zone`, or unset for null, and the C library told.
-    static void set_zone(const char* zone) {
-#ifdef _WIN32
-        _putenv_s("TZ", zone != nullptr ? zone : "");
-        _tzset();
-#else
-        if (zone != nullptr) {
-            setenv("TZ", zone, 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-#endif
-    }
-
-    std::optional<std::string> saved_;
-};
 
 // A modal run that a failing check left open would hang the test: whatever modal window is still up
 // after this long is closed.
