@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t value_buffer_bytes = 10240;
 constexpr char end_of_file_mark = 0x1A;
 
-
 } // namespace
 
 const Text& link_section() {
@@ -75,8 +74,8 @@ bool DataFile::make_folder() const {
 
 std::size_t data_text_length(std::string_view file_bytes) {
     // A zero byte or Ctrl+Z ends the text, except as the second byte of a two-byte character.
-    return std::min({find_character(file_bytes, '\0'), find_character(file_bytes, end_of_file_mark),
-                     file_bytes.size()});
+    return std::min(
+        {find_character(file_bytes, '\0'), find_character(file_bytes, end_of_file_mark), file_bytes.size()});
 }
 
 Text data_text_of(std::string_view file_bytes) {
@@ -152,6 +151,10 @@ RemovalResult DataFile::delete_entries(const Text& section, const TextList& keys
 
 bool DataFile::change(const std::function<bool(profile::Document&)>& edit) const {
     return profile::update(path_, edit);
+}
+
+bool DataFile::change_in_parts(const std::function<std::optional<profile::Parts>(profile::Document&)>& edit) const {
+    return profile::update_parts(path_, edit);
 }
 
 bool section_present(const Text& text, const Text& name) {

@@ -88,6 +88,9 @@ public:
     // when `edit` returns true, all under the lock: for a change of many entries at once. True when
     // the change reached the disk, or when `edit` returned false.
     bool change(const std::function<bool(profile::Document&)>& edit) const;
+    // As change, but `edit` gives the new content as parts (see profile::update_parts) and writes
+    // nothing when it gives none.
+    bool change_in_parts(const std::function<std::optional<profile::Parts>(profile::Document&)>& edit) const;
 
 private:
     Text folder_;

@@ -4,6 +4,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <tuple>
@@ -23,8 +24,20 @@ constexpr char32_t replacement_character = 0xFFFD;
 constexpr std::string_view unicode_blanks[] = {"\xC2\xA0", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xBB\xBF"};
 constexpr std::string_view line_separators[] = {"\xE2\x80\xA8", "\xE2\x80\xA9"};
 
+// Byte sets for the loops over long runs of a list's text: one look-up a byte.
+constexpr std::array<bool, 256> byte_set(std::string_view bytes) {
+    std::array<bool, 256> set{};
+    for (const char c : bytes) {
+        set[static_cast<unsigned char>(c)] = true;
+    }
+    return set;
+}
+constexpr std::array<bool, 256> ascii_blanks = byte_set(" \t\n\r\v\f");
+// What may end the plain part of a string: either quote, the backslash and the line ends.
+constexpr std::array<bool, 256> string_stops = byte_set("\"'\\\n\r");
+
 bool is_ascii_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    return ascii_blanks[static_cast<unsigned char>(c)];
 }
 
 // Characters of a key written without quotes: ASCII letters, digits, "_" and "$", and anything
@@ -95,21 +108,24 @@ void Reader::fail(const char* what) {
     throw Failed{};
 }
 
-void Reader::skip_blanks() {
+void Reader::skip_blanks_and_comments() {
     while (at_ < text_.size()) {
-        // An indented list is mostly runs of ASCII blanks: passed over before anything else is asked.
-        while (at_ < text_.size() && is_ascii_blank(text_[at_])) {
-            ++at_;
+        // An indented list is mostly runs of ASCII blanks: passed over before anything else is asked,
+        // by a local cursor (the members would be read anew at every byte).
+        const char* const begin = text_.data();
+        const char* const end = begin + text_.size();
+        const char* next = begin + at_;
+        while (next != end && is_ascii_blank(*next)) {
+            ++next;
         }
-        if (at_ == text_.size()) {
-            return;
+        at_ = static_cast<std::size_t>(next - begin);
+        if (next == end || (static_cast<unsigned char>(*next) < 0x80 && *next != '/')) {
+            return; // the usual case: the next value or punctuation
         }
         const std::string_view rest = text_.substr(at_);
-        if (static_cast<unsigned char>(rest.front()) < 0x80 && rest.front() != '/') {
-            return; // the usual case: the next value or punctuation
-        } else if (const auto* blank = std::find_if(std::begin(unicode_blanks), std::end(unicode_blanks),
-                                                    [rest](std::string_view b) { return rest.starts_with(b); });
-                   blank != std::end(unicode_blanks)) {
+        if (const auto* blank = std::find_if(std::begin(unicode_blanks), std::end(unicode_blanks),
+                                             [rest](std::string_view b) { return rest.starts_with(b); });
+            blank != std::end(unicode_blanks)) {
             at_ += blank->size();
         } else if (rest.starts_with("//")) {
             // To the end of the line: LF, CR, or a line separator.
@@ -255,12 +271,16 @@ std::string_view Reader::key() {
 std::string_view Reader::string() {
     const char quote = text_[at_++];
     const std::size_t start = at_;
-    // Most strings hold no escape: they are views of the text.
-    std::size_t stop = at_;
-    while (stop < text_.size() && text_[stop] != quote && text_[stop] != '\\' && text_[stop] != '\n' &&
-           text_[stop] != '\r') {
-        ++stop;
+    // Most strings hold no escape: they are views of the text, found by a local cursor.
+    const char* const text_end = text_.data() + text_.size();
+    const char* next = text_.data() + at_;
+    for (; next != text_end; ++next) {
+        const char c = *next;
+        if (string_stops[static_cast<unsigned char>(c)] && c != (quote == '"' ? '\'' : '"')) {
+            break; // the string's own quote, a backslash or a line end
+        }
     }
+    std::size_t stop = static_cast<std::size_t>(next - text_.data());
     if (stop == text_.size()) {
         stop = std::string_view::npos;
     }

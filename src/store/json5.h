@@ -61,7 +61,18 @@ public:
 private:
     struct Failed {};
 
-    void skip_blanks();
+    // Passes over blanks and comments: at once when the next byte begins neither, as after most keys
+    // and values.
+    void skip_blanks() {
+        if (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c > ' ' && c < 0x80 && c != '/') {
+                return;
+            }
+        }
+        skip_blanks_and_comments();
+    }
+    void skip_blanks_and_comments();
     Value value(int depth);
     Value array(int depth);
     Value object(int depth);

@@ -138,6 +138,11 @@ void forget_link_names(profile::Document& document, const std::vector<Combinatio
     forget_names_in(document, named, names);
 }
 
+bool may_hold_link_results(std::string_view bytes) {
+    const std::array<bool, 4> named = named_result_sections(bytes);
+    return std::find(named.begin(), named.end(), true) != named.end();
+}
+
 std::optional<LinkCheckResult> parse_link_check(std::string_view value) {
     const std::size_t first = value.find(separator);
     const std::size_t second = first == std::string_view::npos ? first : value.find(separator, first + 1);
@@ -196,9 +201,8 @@ RemovalResult delete_links(const DataFile& file, const TextList& names) {
 bool delete_all_links(const DataFile& file) {
     return file.change([](profile::Document& document) {
         bool removed = false;
-        for (const Text* section :
-             {&link_section(), &link_check_section(), &link_origin_section(), &dropped_link_section(),
-              &play_check_section()}) {
+        for (const Text* section : {&link_section(), &link_check_section(), &link_origin_section(),
+                                    &dropped_link_section(), &play_check_section()}) {
             removed = document.remove_section(*section) || removed;
         }
         return removed;

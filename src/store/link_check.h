@@ -39,6 +39,9 @@ Text answer_failure(const HttpResponse& answer);
 // another address: all of that was about the old link.
 void forget_link_names(profile::Document& document, const TextList& names);
 void forget_link_names(profile::Document& document, const std::vector<CombinationLink>& links); // by their names
+// False when the file's bytes surely hold none of the sections forget_link_names empties: links
+// stored under new names then leave nothing to forget.
+bool may_hold_link_results(std::string_view bytes);
 // Nothing for a value that is no result (edited by hand, or empty): such a link counts as unchecked.
 std::optional<LinkCheckResult> parse_link_check(std::string_view value);
 
@@ -50,8 +53,8 @@ bool write_link(const DataFile& file, const Text& name, const Text& address);
 // the names that no link holds any more (forget_link_names).
 RemovalResult delete_links(const DataFile& file, const TextList& names);
 
-// Removes the link section with the results (the last ones and those per site), the links' origins and the marks of dropped links, in one
-// write; the subscriptions stay. True also when there was nothing to remove.
+// Removes the link section with the results (the last ones and those per site), the links' origins and the marks of
+// dropped links, in one write; the subscriptions stay. True also when there was nothing to remove.
 bool delete_all_links(const DataFile& file);
 
 enum class CheckStored { written, dropped, failed };

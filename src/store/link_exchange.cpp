@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <future>
 #include <optional>
+#include <system_error>
 
 namespace lorvane {
 
@@ -59,7 +61,13 @@ bool starts_with_scheme(std::string_view text) {
 
 // Offset of the first "http://" or "https://", or npos.
 std::size_t find_address(std::string_view line) {
-    return std::min(line.find(schemes[0]), line.find(schemes[1]));
+    constexpr std::string_view http = "http";
+    for (std::size_t at = line.find(http); at != std::string_view::npos; at = line.find(http, at + 1)) {
+        if (starts_with_scheme(line.substr(at))) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
 }
 
 // The file's bytes as UTF-8, without a byte order mark.
@@ -448,8 +456,8 @@ std::string export_links_text(const std::vector<CombinationLink>& links) {
 
 bool is_storable_address(std::string_view address) {
     constexpr std::string_view unwritable{"\r\n\0\x1A", 4};
-    return starts_with_scheme(address) && !holds_any_byte(address, unwritable) &&
-           address.size() <= longest_address && !last_character_cut(address);
+    return starts_with_scheme(address) && !holds_any_byte(address, unwritable) && address.size() <= longest_address &&
+           !last_character_cut(address);
 }
 
 std::vector<CombinationLink> stored_links(const profile::Document& document) {
@@ -490,22 +498,84 @@ bool store_links(const DataFile& file, const std::vector<CombinationLink>& links
     return written && !refused;
 }
 
+namespace {
+
+// The new lines of the link section, where set_values puts new keys, and the parts of the file around
+// them: the bytes before and after stay where they were read. Every name is free among the stored
+// ones and each other, and plan_import lets in only trimmed names is_valid_key takes and addresses
+// is_storable_address takes, which a line holds as they are: each link goes in as a new line.
+profile::Parts parts_adding(profile::Document& document, const std::vector<CombinationLink>& links, Text& inserted) {
+    profile::Document::NewKeysPlace place = document.new_keys_place(link_section());
+    std::size_t size = place.header.size();
+    for (const CombinationLink& link : links) {
+        size += link.name.size() + link.address.size() + 3;
+    }
+    inserted = std::move(place.header);
+    inserted.reserve(size);
+    for (const CombinationLink& link : links) {
+        inserted.append(link.name).append("=").append(link.address).append("\r\n");
+    }
+    const std::string_view bytes = document.bytes();
+    return {bytes.substr(0, place.offset), inserted, bytes.substr(place.offset)};
+}
+
+// may_hold_link_results on a thread of its own: a pass over all of a long file's bytes that needs
+// nothing of the plan made meanwhile. Here and now when no thread can be had.
+std::future<bool> link_results_beside(std::string_view bytes) {
+    try {
+        return std::async(std::launch::async, [bytes] { return may_hold_link_results(bytes); });
+    } catch (const std::system_error&) {
+        std::promise<bool> answer;
+        answer.set_value(may_hold_link_results(bytes));
+        return answer.get_future();
+    }
+}
+
+Text joined(const profile::Parts& parts) {
+    Text text;
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    text.reserve(size);
+    for (const std::string_view part : parts) {
+        text.append(part);
+    }
+    return text;
+}
+
+} // namespace
+
 ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown) {
     ImportResult result;
     bool refused = false;
-    result.written = file.change([&](profile::Document& document) {
+    Text inserted; // the new lines, written between the bytes read
+    result.written = file.change_in_parts([&](profile::Document& document) -> std::optional<profile::Parts> {
+        // The document's bytes stay as they are until the answer is in (the future waits for it
+        // also when the plan fails).
+        std::future<bool> results_kept = link_results_beside(document.bytes());
         const std::vector<CombinationLink> stored = stored_links(document);
         result.plan = plan_import(std::move(parsed), stored);
         if (result.plan.added.empty()) {
-            return false;
+            return std::nullopt;
         }
-        refused = !add_links_to(document, result.plan.added);
-        // Every added name is free among the stored ones, so each went after the section's last entry.
-        result.appended = !refused && shown && shown(stored);
-        if (!refused && !result.appended) {
-            result.content = document.bytes();
+        // Every added name is free among the stored ones, so each goes after the section's last entry.
+        result.appended = shown && shown(stored);
+        profile::Parts parts;
+        if (results_kept.get()) {
+            // Results kept under these names go in the same write: the text is changed in place.
+            refused = !add_links_to(document, result.plan.added);
+            if (refused) {
+                return std::nullopt;
+            }
+            parts = {document.bytes()};
+        } else {
+            parts = parts_adding(document, result.plan.added, inserted);
         }
-        return !refused;
+        if (!result.appended) {
+            result.content = joined(parts);
+        }
+        return parts;
     });
     result.written = result.written && !refused;
     if (!result.written) {

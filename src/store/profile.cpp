@@ -331,8 +331,14 @@ std::size_t name_hash(std::string_view name) {
 
 bool is_valid_key(std::string_view key) {
     const std::string_view k = trim_blanks(key);
-    return !k.empty() && k[0] != '[' && find_character(k, '=') == std::string_view::npos && !has_unwritable_byte(k) &&
-           !last_character_cut(k);
+    if (k.empty() || k[0] == '[' || has_unwritable_byte(k)) {
+        return false;
+    }
+    // In ASCII every byte is a character of its own, and none is cut.
+    if (next_lead_byte(k, 0) == k.size()) {
+        return std::memchr(k.data(), '=', k.size()) == nullptr;
+    }
+    return find_character(k, '=') == std::string_view::npos && !last_character_cut(k);
 }
 
 bool is_valid_section(std::string_view section) {
@@ -424,8 +430,8 @@ std::optional<std::size_t> Document::find_section_unremembered(std::string_view 
     };
     // A name without ASCII letters is spelled by its bytes alone: when they stand nowhere in the
     // text, no header holds them, and the lines of a long file need not be found to learn so.
-    const bool has_letters =
-        std::any_of(wanted.begin(), wanted.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+    const bool has_letters = std::any_of(wanted.begin(), wanted.end(),
+                                         [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
     if (!sections_ && !has_letters && std::string_view(bytes_).find(wanted) == std::string_view::npos) {
         return std::nullopt;
     }
@@ -700,7 +706,7 @@ bool Document::set_values(std::string_view section, const std::vector<Entry>& en
     }
     if (!new_keys.empty()) {
         Edit append;
-        append.offset = bytes_.empty() ? 0 : line_stop(header ? last_entry_line(*header) : lines().size() - 1);
+        append.offset = new_keys_offset(header);
         if (!header) {
             append.insert = header_line_of(name);
         }
@@ -728,6 +734,19 @@ bool Document::set_values(std::string_view section, const std::vector<Entry>& en
     bytes_ = std::move(rebuilt);
     forget_lines();
     return true;
+}
+
+std::size_t Document::new_keys_offset(std::optional<std::size_t> header) const {
+    return bytes_.empty() ? 0 : line_stop(header ? last_entry_line(*header) : lines().size() - 1);
+}
+
+Document::NewKeysPlace Document::new_keys_place(std::string_view section) {
+    if (!bytes_.empty() && !std::string_view(bytes_).ends_with(line_break)) {
+        end_last_line();
+    }
+    const std::string_view name = trim_blanks(section);
+    const auto header = find_section(name);
+    return {new_keys_offset(header), header ? Text() : header_line_of(name)};
 }
 
 bool Document::remove_key(std::string_view section, std::string_view key) {

@@ -101,6 +101,16 @@ public:
         std::string_view value;
     };
     bool set_values(std::string_view section, const std::vector<Entry>& entries);
+    // Where set_values puts the keys a section lacks: the offset just past the section's last entry,
+    // and the header line that goes first when the section is absent (the keys then end the file).
+    // The file's last line gets its CR LF first, as set_values gives it. For a change that writes the
+    // new lines from a buffer of its own beside the bytes read, instead of moving the bytes after them.
+    // The section must be one is_valid_section accepts.
+    struct NewKeysPlace {
+        std::size_t offset = 0;
+        Text header;
+    };
+    NewKeysPlace new_keys_place(std::string_view section);
     // Removes the first matching key's line. False when there was none (or the key is refused).
     bool remove_key(std::string_view section, std::string_view key);
     // Removes, for each key in turn, the first remaining matching line, rebuilding the text once.
@@ -136,10 +146,10 @@ private:
     };
 
     static constexpr std::size_t all_lines = static_cast<std::size_t>(-1);
-    void find_lines(std::size_t count) const;     // the first `count` lines, or all there are
-    const std::vector<LineSpan>& lines() const;   // all of them
+    void find_lines(std::size_t count) const;   // the first `count` lines, or all there are
+    const std::vector<LineSpan>& lines() const; // all of them
     std::optional<std::size_t> header_at_or_after(std::size_t line) const;
-    std::optional<std::size_t> find_section(std::string_view section) const;             // header line
+    std::optional<std::size_t> find_section(std::string_view section) const; // header line
     std::optional<std::size_t> find_section_unremembered(std::string_view trimmed_name) const;
     std::size_t section_end(std::size_t header) const;                                   // one past its last line
     std::optional<std::size_t> find_key(std::size_t header, std::string_view key) const; // entry line
@@ -147,7 +157,9 @@ private:
     // The line after which a new key of the section goes: its last entry, or the header.
     std::size_t last_entry_line(std::size_t header) const;
     std::size_t line_stop(std::size_t i) const; // offset just past the line's CR LF
-    void end_last_line();                       // adds the CR LF the file's last line lacks
+    // Where set_values puts the keys a section lacks, the section's header line or nothing.
+    std::size_t new_keys_offset(std::optional<std::size_t> header) const;
+    void end_last_line(); // adds the CR LF the file's last line lacks
     void splice(std::size_t offset, std::size_t erase, std::string_view insert);
     void forget_lines(); // after the bytes changed
 
@@ -180,6 +192,13 @@ std::optional<Text> read_file(const Text& path);
 // returned false (nothing needed writing). A missing file starts as an empty document. A file read
 // from another encoding is written as GBK, and not at all when its text GBK cannot hold whole.
 bool update(const Text& path, const std::function<bool(Document&)>& change);
+
+// As update, but `change` gives the new content as parts written one after the other (views into the
+// document's bytes or into text that outlives the call) instead of changing the document: lines
+// inserted into a long file go to the disk without the bytes after them being moved first. Nothing is
+// written when it gives nothing.
+using Parts = std::vector<std::string_view>;
+bool update_parts(const Text& path, const std::function<std::optional<Parts>(Document&)>& change);
 
 // As update with Document::remove_keys, but the kept lines go to the disk from where they stand in
 // the bytes read, without being moved together first: for a long section that loses lines all

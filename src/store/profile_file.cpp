@@ -91,13 +91,8 @@ std::optional<Text> read_file(const Text& path) {
     return std::move(state.file.bytes);
 }
 
-namespace {
-
-// Reads `path` and writes back the parts that `parts_to_write` makes of its document, all under the
-// lock, the write atomic; nothing is written when it gives no parts. Without the lock nothing is
-// written, but a change that needs no writing still holds.
-bool write_under_lock(const Text& path,
-                      const std::function<std::optional<std::vector<std::string_view>>(Document&)>& parts_to_write) {
+// Without the lock nothing is written, but a change that needs no writing still holds.
+bool update_parts(const Text& path, const std::function<std::optional<Parts>(Document&)>& parts_to_write) {
     const FileLock lock = FileLock::take(path, lock_patience);
     FileState state = read_whole(path);
     if (state.file.status == FileReadStatus::failed) {
@@ -111,17 +106,15 @@ bool write_under_lock(const Text& path,
     return lock.held() && state.writable_as_gbk && state.file.writable && replace_file(path, *parts, state.file);
 }
 
-} // namespace
-
 bool update(const Text& path, const std::function<bool(Document&)>& change) {
-    return write_under_lock(path, [&change](Document& document) {
-        return change(document) ? std::optional(std::vector<std::string_view>{document.bytes()}) : std::nullopt;
+    return update_parts(path, [&change](Document& document) {
+        return change(document) ? std::optional(Parts{document.bytes()}) : std::nullopt;
     });
 }
 
 bool delete_keys(const Text& path, std::string_view section, const TextList& keys, std::vector<bool>& removed) {
     removed.assign(keys.size(), false);
-    return write_under_lock(path, [&](const Document& document) {
+    return update_parts(path, [&](const Document& document) {
         const std::vector<TextSpan> dropped = document.lines_of_keys(section, keys, removed);
         return dropped.empty() ? std::nullopt : std::optional(parts_outside(document.bytes(), dropped));
     });

@@ -440,33 +440,41 @@ std::size_t find_any_byte(std::string_view text, std::string_view bytes) {
         return hit == nullptr ? std::string_view::npos
                               : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
     }
-    std::array<std::uint64_t, 4> wanted{};
-    bool all_control = true; // every asked byte below 0x20, as line ends and the bytes no file holds
-    for (const char b : bytes) {
-        const auto c = static_cast<unsigned char>(b);
-        wanted[c / 64] |= std::uint64_t{1} << (c % 64);
-        all_control = all_control && c < 0x20;
-    }
-    const auto is_wanted = [&wanted](char b) {
-        const auto c = static_cast<unsigned char>(b);
-        return (wanted[c / 64] >> (c % 64) & 1) != 0;
-    };
+    // Every asked byte below 0x20, as line ends and the bytes no file holds: most texts hold no such
+    // byte at all, and eight bytes at a time tell where the first one may be.
+    const bool all_control =
+        std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x20; });
     std::size_t i = 0;
     if (all_control) {
-        // Eight bytes at a time: most texts hold no byte below 0x20 at all. A byte gets its high bit
-        // set here when it is below 0x20 (bytes of 0x80 and above are masked out by ~word).
+        // A byte gets its high bit set here when it is below 0x20 (bytes of 0x80 and above are masked
+        // out by ~word).
         constexpr std::uint64_t ones = 0x0101010101010101ULL;
         constexpr std::uint64_t highs = 0x8080808080808080ULL;
-        for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+        constexpr std::size_t word_size = sizeof(std::uint64_t);
+        const auto holds_control = [&text](std::size_t at) {
             std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + i, sizeof word);
-            if (((word - 0x20 * ones) & ~word & highs) != 0) {
+            std::memcpy(&word, text.data() + at, word_size);
+            return ((word - 0x20 * ones) & ~word & highs) != 0;
+        };
+        for (; i + word_size <= text.size(); i += word_size) {
+            if (holds_control(i)) {
                 break;
             }
         }
+        // The last bytes as one word that overlaps the one before: no byte at a time for the rest.
+        const bool past_words = i + word_size > text.size();
+        if (i == text.size() || (past_words && text.size() >= word_size && !holds_control(text.size() - word_size))) {
+            return std::string_view::npos;
+        }
+    }
+    std::array<std::uint64_t, 4> wanted{};
+    for (const char b : bytes) {
+        const auto c = static_cast<unsigned char>(b);
+        wanted[c / 64] |= std::uint64_t{1} << (c % 64);
     }
     for (; i < text.size(); ++i) {
-        if (is_wanted(text[i])) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((wanted[c / 64] >> (c % 64) & 1) != 0) {
             return i;
         }
     }

@@ -350,6 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
                  links({{"甲", "https://a.example/"}, {"b.example", "https://b.example/"}})},
         Json5Row{"singleQuotes", R"([{'name': '甲 "引号"', 'url': 'https://a.example/?q=\'x\''}])",
                  links({{"甲 \"引号\"", "https://a.example/?q='x'"}})},
+        Json5Row{
+            "theOtherQuoteInAString",
+            R"([{"name": "it's 甲", "url": "https://a.example/?q='x'"}, {'name': '"乙"', 'url': "https://b.example/"}])",
+            links({{"it's 甲", "https://a.example/?q='x'"}, {"\"乙\"", "https://b.example/"}})},
         Json5Row{"unquotedKeys", "{parses: [{name: '甲', url: \"https://a.example/\", $type: 0, 中文键: 1}]}",
                  links({{"甲", "https://a.example/"}})},
         Json5Row{"escapes",
@@ -473,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
             0},
         // Many of one name (bare addresses of one host are all named by the host) count on from the
         // number the last one took, past numbers taken meanwhile by any spelling.
-        PlanRow{"manyOfOneNameCountOn", links({{"h.example", "https://0.example/"}, {"H.example (3)", "https://9.example/"}}),
+        PlanRow{"manyOfOneNameCountOn",
+                links({{"h.example", "https://0.example/"}, {"H.example (3)", "https://9.example/"}}),
                 parsed(links({{"h.example", "https://1.example/"},
                               {"h.example (5)", "https://2.example/"},
                               {"h.example", "https://3.example/"},
@@ -679,6 +684,44 @@ TEST_F(StoreLinks, aReadOnlyFileReportsFailure) {
     ASSERT_EQ(::chmod(data_file_path().c_str(), 0444), 0);
     EXPECT_FALSE(store_links(file_, links({{"b", "https://b.example/"}})));
     EXPECT_EQ(test::hex(data()), test::hex(before));
+}
+
+// An import writes its new lines beside the bytes it read instead of through the document: the file
+// must come out as storing the same links through the document makes it, whatever the file's shape.
+TEST_F(StoreLinks, anImportWritesWhatStoringItsLinksWrites) {
+    const std::vector<std::pair<const char*, Text>> files{
+        {"links first, odd lines after them", gbk("[可选组合链接]\r\n甲=https://a.example/\r\n;note\r\n\r\n"
+                                                  "[组合框配置]\r\n默认选中项=0\r\n")},
+        {"no link section", gbk("[组合框配置]\r\n默认选中项=0\r\n[历史记录]\r\nk=v\r\n")},
+        {"an empty file", ""},
+        {"the last line unended", gbk("[可选组合链接]\r\n甲=https://a.example/")},
+        {"the last line ends in a cut character", gbk("[组合框配置]\r\nk=v") + "\x81"},
+        {"links in the middle, indented", gbk("[历史记录]\r\nk=v\r\n  [可选组合链接]\r\n甲=https://a.example/\r\n"
+                                              "[组合框配置]\r\n默认选中项=0\r\n")},
+        {"links last, a lone LF in a value", gbk("[历史记录]\r\nk=a\nb\r\n[可选组合链接]\r\n甲=x\r\n")},
+        {"a header with nothing after it", gbk("[可选组合链接]")},
+    };
+    const Text list = gbk("乙,https://b.example/\r\n甲,https://c.example/\r\nhttps://d.example/?u=\r\n"
+                          "https://d.example/?v=\r\n");
+    for (const auto& [label, before] : files) {
+        SCOPED_TRACE(label);
+        write_data(before);
+        const ImportResult imported = import_links(file_, parse_link_file(list));
+        ASSERT_TRUE(imported.written);
+        ASSERT_EQ(imported.plan.added.size(), 4u);
+        const Text written = data();
+        write_data(before);
+        ASSERT_TRUE(store_links(file_, imported.plan.added));
+        EXPECT_EQ(test::hex(written), test::hex(data()));
+        // The content handed back for relisting is what went to the disk.
+        const ImportResult again = [&] {
+            write_data(before);
+            return import_links(file_, parse_link_file(list),
+                                [](const std::vector<CombinationLink>&) { return false; });
+        }();
+        ASSERT_TRUE(again.content.has_value());
+        EXPECT_EQ(test::hex(*again.content), test::hex(written));
+    }
 }
 
 // A check result left in "链接检测" for a name (by a link removed by hand, or an older copy) belongs to
