@@ -89,8 +89,9 @@ public:
     // the change reached the disk, or when `edit` returned false.
     bool change(const std::function<bool(profile::Document&)>& edit) const;
     // As change, but `edit` gives the new content as parts (see profile::update_parts) and writes
-    // nothing when it gives none.
-    bool change_in_parts(const std::function<std::optional<profile::Parts>(profile::Document&)>& edit) const;
+    // nothing when it gives none; `while_writing` runs while they go to the disk.
+    bool change_in_parts(const std::function<std::optional<profile::Parts>(profile::Document&)>& edit,
+                         const std::function<void()>& while_writing = {}) const;
 
 private:
     Text folder_;

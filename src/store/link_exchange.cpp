@@ -546,11 +546,20 @@ Text joined(const profile::Parts& parts) {
 
 } // namespace
 
-ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown) {
+ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown,
+                          const PrepareAdded& prepare) {
     ImportResult result;
     bool refused = false;
     Text inserted; // the new lines, written between the bytes read
-    result.written = file.change_in_parts([&](profile::Document& document) -> std::optional<profile::Parts> {
+    // While the bytes go to the disk: what is left of the parsed list is let go of, and the caller
+    // prepares what shows the added links.
+    const auto while_writing = [&] {
+        std::vector<CombinationLink>().swap(parsed.links);
+        if (prepare && result.appended) {
+            prepare(result.plan.added);
+        }
+    };
+    const auto edit = [&](profile::Document& document) -> std::optional<profile::Parts> {
         // The document's bytes stay as they are until the answer is in (the future waits for it
         // also when the plan fails).
         std::future<bool> results_kept = link_results_beside(document.bytes());
@@ -576,7 +585,8 @@ ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const Show
             result.content = joined(parts);
         }
         return parts;
-    });
+    };
+    result.written = file.change_in_parts(edit, while_writing);
     result.written = result.written && !refused;
     if (!result.written) {
         result.appended = false;

@@ -112,7 +112,9 @@ bool add_links_to(profile::Document& document, const std::vector<CombinationLink
 // true when they are what the caller shows. Then `appended` is true and the added links stand right
 // after them in the file, in the plan's order, so the caller adds them to what it shows. Otherwise
 // `content` is the file's bytes as written, when links were added and written, so that whoever
-// lists them need not read the file again.
+// lists them need not read the file again. `prepare`, when given, gets the added links while the file
+// goes to the disk, when they will stand after those shown: to make ready what shows them, which the
+// caller puts in place once `appended` says the write went through.
 struct ImportResult {
     ImportPlan plan;
     bool written = false;
@@ -120,7 +122,9 @@ struct ImportResult {
     std::optional<Text> content;
 };
 using ShownLinks = std::function<bool(const std::vector<CombinationLink>& stored)>;
+using PrepareAdded = std::function<void(const std::vector<CombinationLink>& added)>;
 ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const ShownLinks& shown = {});
-ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown = {});
+ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown = {},
+                          const PrepareAdded& prepare = {});
 
 } // namespace lorvane

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -92,7 +94,8 @@ std::optional<Text> read_file(const Text& path) {
 }
 
 // Without the lock nothing is written, but a change that needs no writing still holds.
-bool update_parts(const Text& path, const std::function<std::optional<Parts>(Document&)>& parts_to_write) {
+bool update_parts(const Text& path, const std::function<std::optional<Parts>(Document&)>& parts_to_write,
+                  const std::function<void()>& while_writing) {
     const FileLock lock = FileLock::take(path, lock_patience);
     FileState state = read_whole(path);
     if (state.file.status == FileReadStatus::failed) {
@@ -103,7 +106,24 @@ bool update_parts(const Text& path, const std::function<std::optional<Parts>(Doc
     if (!parts) {
         return true;
     }
-    return lock.held() && state.writable_as_gbk && state.file.writable && replace_file(path, *parts, state.file);
+    if (!lock.held() || !state.writable_as_gbk || !state.file.writable) {
+        return false;
+    }
+    if (!while_writing) {
+        return replace_file(path, *parts, state.file);
+    }
+    std::future<bool> written;
+    try {
+        written = std::async(std::launch::async, [&] { return replace_file(path, *parts, state.file); });
+    } catch (const std::system_error&) {
+        // No second thread to be had: one after the other.
+        const bool replaced = replace_file(path, *parts, state.file);
+        while_writing();
+        return replaced;
+    }
+    // Should the work fail, the future still waits for the write before the parts' bytes go.
+    while_writing();
+    return written.get();
 }
 
 bool update(const Text& path, const std::function<bool(Document&)>& change) {

@@ -11,6 +11,7 @@
 #include "store/snapshot.h"
 #include "store/subscription.h"
 #include "text/gbk.h"
+#include "ui/kit/check_list.h"
 #include "ui/kit/message_box.h"
 #include "ui/links/address_prompt.h"
 #include "ui/links/subscription_dialog.h"
@@ -95,9 +96,8 @@ void LinkManagerWindow::choose_import_address() {
 
 void LinkManagerWindow::choose_export_file() {
     QString filter;
-    const QString path =
-        QFileDialog::getSaveFileName(this, u"导出链接"_s, last_link_file_folder(),
-                                     text_filter() + u";;"_s + json_filter(), &filter);
+    const QString path = QFileDialog::getSaveFileName(this, u"导出链接"_s, last_link_file_folder(),
+                                                      text_filter() + u";;"_s + json_filter(), &filter);
     if (!path.isEmpty()) {
         remember_folder_of(path);
         const LinkFileChoice choice = export_target(path, filter);
@@ -135,15 +135,18 @@ void LinkManagerWindow::import_links_from_address(const Text& address) {
 
 void LinkManagerWindow::import_parsed(ParsedLinks parsed) {
     const std::string json_error = std::move(parsed.json_error);
-    ImportResult imported = import_links(services_.data, std::move(parsed), [this](const std::vector<CombinationLink>& stored) {
-        return shows_links(stored);
-    });
+    // The rows of the new links are made while the file goes to the disk, and shown once it is there.
+    CheckListRows new_rows;
+    ImportResult imported = import_links(
+        services_.data, std::move(parsed),
+        [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); },
+        [this, &new_rows](const std::vector<CombinationLink>& added) { new_rows = link_rows_after_list(added); });
     ImportPlan& plan = imported.plan;
     const std::size_t added = plan.added.size();
     const bool stored = imported.written;
     if (imported.appended) {
         // The file held what the list shows, and the new links went in after it: only they are new.
-        append_link_rows(std::move(plan.added));
+        append_link_rows(std::move(plan.added), new_rows);
     } else {
         const DataSnapshot data = imported.content ? DataSnapshot::of_bytes(std::move(*imported.content))
                                                    : DataSnapshot::load(services_.data);
@@ -156,9 +159,8 @@ void LinkManagerWindow::import_parsed(ParsedLinks parsed) {
         return;
     }
     // A file that looked like JSON and was read as text says so first: its lines were no links.
-    const Text not_json = json_error.empty()
-                              ? Text()
-                              : gbk("所选文件不是有效的 JSON,已按文本读取:") + utf8_to_gbk(json_error) + "\n";
+    const Text not_json =
+        json_error.empty() ? Text() : gbk("所选文件不是有效的 JSON,已按文本读取:") + utf8_to_gbk(json_error) + "\n";
     MessageBox::information(not_json + gbk("导入 ") + format_integer(static_cast<std::int64_t>(added)) +
                             gbk(" 条,跳过 ") + format_integer(plan.skipped) + gbk(" 条(重复或无效)。"));
 }
@@ -175,7 +177,8 @@ void LinkManagerWindow::export_links_to(const QString& path, LinkFileFormat form
         MessageBox::information(gbk("导出失败,请检查所选位置是否可写!"));
         return;
     }
-    MessageBox::information(gbk("已导出 ") + format_integer(static_cast<std::int64_t>(links.size())) + gbk(" 条链接。"));
+    MessageBox::information(gbk("已导出 ") + format_integer(static_cast<std::int64_t>(links.size())) +
+                            gbk(" 条链接。"));
 }
 
 void LinkManagerWindow::open_subscriptions() {

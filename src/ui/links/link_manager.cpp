@@ -96,13 +96,14 @@ protected:
 } // namespace
 
 LinkManagerWindow::LinkManagerWindow(Services services, QWidget& owner, Text pasted)
-    : QDialog(&owner), services_(std::move(services)), pasted_text_(std::move(pasted)), name_label(new QLabel(this)), name_edit(new QLineEdit(this)),
-      address_label(new QLabel(this)), address_edit(new QLineEdit(this)), add_button(new QPushButton(this)),
-      add_more_button(new QPushButton(this)), remove_ticked_button(new QPushButton(this)),
-      remove_all_button(new QPushButton(this)), link_list(new LinkListView(this)),
-      model_(new CheckListModel(link_columns(), this)), empty_hint(new QLabel(link_list->viewport())),
-      check_selected_action(new QAction(link_list)), check_all_action(new QAction(link_list)),
-      import_action(new QAction(link_list)), export_action(new QAction(link_list)), sort_action(new QAction(link_list)),
+    : QDialog(&owner), services_(std::move(services)), pasted_text_(std::move(pasted)), name_label(new QLabel(this)),
+      name_edit(new QLineEdit(this)), address_label(new QLabel(this)), address_edit(new QLineEdit(this)),
+      add_button(new QPushButton(this)), add_more_button(new QPushButton(this)),
+      remove_ticked_button(new QPushButton(this)), remove_all_button(new QPushButton(this)),
+      link_list(new LinkListView(this)), model_(new CheckListModel(link_columns(), this)),
+      empty_hint(new QLabel(link_list->viewport())), check_selected_action(new QAction(link_list)),
+      check_all_action(new QAction(link_list)), import_action(new QAction(link_list)),
+      export_action(new QAction(link_list)), sort_action(new QAction(link_list)),
       subscriptions_action(new QAction(link_list)), updater_(new SubscriptionUpdater(services_, this)) {
     setObjectName(u"添加可选链接"_s);
     setWindowTitle(u"添加可选链接"_s);
@@ -270,21 +271,28 @@ bool LinkManagerWindow::shows_links(const std::vector<CombinationLink>& links) c
     return true;
 }
 
-void LinkManagerWindow::append_link_rows(std::vector<CombinationLink> links) {
+CheckListRows LinkManagerWindow::link_rows_after_list(const std::vector<CombinationLink>& links) const {
     CheckListRows rows(link_columns().size());
     rows.reserve(links.size());
-    link_names_.reserve(link_names_.size() + links.size());
     const Text unchecked = check_status_text(std::nullopt);
-    for (CombinationLink& link : links) {
-        if (!checked_at_.empty()) {
-            checked_at_.erase(link.name);
-        }
+    std::size_t number = link_names_.size();
+    for (const CombinationLink& link : links) {
         rows.add_row(link.name);
-        rows.add_cell(format_integer(static_cast<std::int64_t>(link_names_.size()) + 1));
+        rows.add_cell(format_integer(static_cast<std::int64_t>(++number)));
         rows.add_cell(link.name);
         rows.add_cell(link.address);
         const bool running = !checking_.empty() && checking_.contains({link.name, link.address});
         rows.add_cell(running ? check_running_status() : unchecked);
+    }
+    return rows;
+}
+
+void LinkManagerWindow::append_link_rows(std::vector<CombinationLink> links, const CheckListRows& rows) {
+    link_names_.reserve(link_names_.size() + links.size());
+    for (CombinationLink& link : links) {
+        if (!checked_at_.empty()) {
+            checked_at_.erase(link.name);
+        }
         link_names_.push_back(std::move(link.name));
     }
     model_->append_rows(rows);

@@ -30,6 +30,7 @@ class QTableView;
 namespace lorvane {
 
 class CheckListModel;
+class CheckListRows;
 class DataSnapshot;
 class SubscriptionUpdater;
 struct HttpResponse;
@@ -134,8 +135,10 @@ private:
     void relist_links(const DataSnapshot& data);
     // Whether the rows show exactly these links, in this order: each row's name and address.
     bool shows_links(const std::vector<CombinationLink>& links) const;
-    // Rows for links that were stored after the listed ones and never checked, numbered on.
-    void append_link_rows(std::vector<CombinationLink> links);
+    // Rows for links that were stored after the listed ones and never checked, numbered on from them;
+    // then the rows put in place.
+    CheckListRows link_rows_after_list(const std::vector<CombinationLink>& links) const;
+    void append_link_rows(std::vector<CombinationLink> links, const CheckListRows& rows);
 
     void set_up_context_menu();
     void choose_import_file();
