@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <future>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -70,12 +71,17 @@ std::size_t find_address(std::string_view line) {
     return std::string_view::npos;
 }
 
-// The file's bytes as UTF-8, without a byte order mark.
-std::string as_utf8(std::string_view bytes) {
+// The file's bytes as UTF-8, without a byte order mark: a view of them, or of `converted` when they
+// were GBK.
+std::string_view as_utf8(std::string_view bytes, std::string& converted) {
     if (bytes.starts_with(byte_order_mark)) {
-        return std::string(bytes.substr(byte_order_mark.size()));
+        return bytes.substr(byte_order_mark.size());
     }
-    return is_utf8(bytes) ? std::string(bytes) : gbk_to_utf8(bytes);
+    if (is_utf8(bytes)) {
+        return bytes;
+    }
+    converted = gbk_to_utf8(bytes);
+    return converted;
 }
 
 // A link as the file spells it, in UTF-8: to_program_text makes it the program's text.
@@ -229,9 +235,11 @@ const json5::Value* string_field(const json5::Value& object, const std::array<st
     return nullptr;
 }
 
-void read_json_links(const json5::Value& array, const ListShape& shape, ParsedLinks& parsed) {
-    parsed.links.reserve(array.count);
-    for (std::size_t i = 0; i < array.count; ++i) {
+// The links of elements [begin, end) of the array, in the program's text.
+ParsedLinks json_links_of(const json5::Value& array, const ListShape& shape, std::size_t begin, std::size_t end) {
+    ParsedLinks parsed;
+    parsed.links.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
         const json5::Value& element = array.items[i];
         if (element.kind == json5::Kind::string && shape.bare_addresses) {
             parsed.links.push_back(bare_link(element.text));
@@ -248,6 +256,31 @@ void read_json_links(const json5::Value& array, const ListShape& shape, ParsedLi
             ++parsed.unreadable;
         }
     }
+    to_program_text(parsed.links);
+    return parsed;
+}
+
+// The links of the array in the program's text. A long list is read in two halves at once: copying
+// and converting tens of thousands of names and addresses costs milliseconds.
+ParsedLinks read_json_links(const json5::Value& array, const ListShape& shape) {
+    constexpr std::size_t worth_a_thread = 4096;
+    if (array.count < worth_a_thread) {
+        return json_links_of(array, shape, 0, array.count);
+    }
+    const std::size_t middle = array.count / 2;
+    std::future<ParsedLinks> later;
+    try {
+        later = std::async(std::launch::async,
+                           [&array, &shape, middle] { return json_links_of(array, shape, middle, array.count); });
+    } catch (const std::system_error&) {
+        return json_links_of(array, shape, 0, array.count); // no second thread to be had
+    }
+    ParsedLinks parsed = json_links_of(array, shape, 0, middle);
+    ParsedLinks rest = later.get();
+    parsed.links.reserve(array.count);
+    std::move(rest.links.begin(), rest.links.end(), std::back_inserter(parsed.links));
+    parsed.unreadable += rest.unreadable;
+    return parsed;
 }
 
 // Blanks and comments before the document's first value, as the JSON reader skips them.
@@ -265,7 +298,8 @@ std::string_view skip_leading_comments(std::string_view text) {
     }
 }
 
-// Nothing when the text is not JSON; `error` then tells why, when it starts like JSON.
+// The links of a JSON list, in the program's text; nothing when the text is not JSON, and `error` then
+// tells why, when it starts like JSON.
 std::optional<ParsedLinks> parse_json(std::string_view utf8, std::string& error_text) {
     const std::string_view start = skip_leading_comments(utf8);
     if (!start.starts_with('[') && !start.starts_with('{')) {
@@ -277,17 +311,15 @@ std::optional<ParsedLinks> parse_json(std::string_view utf8, std::string& error_
         error_text = reader.error() + "(第 " + std::to_string(reader.error_offset()) + " 字节处)";
         return std::nullopt;
     }
-    ParsedLinks parsed;
     if (document->kind == json5::Kind::array) {
-        read_json_links(*document, array_shape, parsed);
-        return parsed;
+        return read_json_links(*document, array_shape);
     }
     for (const ListShape& shape : object_shapes) {
         if (const json5::Value* links = document->member(shape.field); links && links->kind == json5::Kind::array) {
-            read_json_links(*links, shape, parsed);
-            return parsed;
+            return read_json_links(*links, shape);
         }
     }
+    ParsedLinks parsed;
     parsed.unreadable = 1; // an object of some other kind: the whole file is one entry we cannot read
     return parsed;
 }
@@ -358,10 +390,10 @@ void append_json_string(std::string& out, std::string_view utf8) {
 } // namespace
 
 ParsedLinks parse_link_file(std::string_view bytes) {
-    const std::string utf8 = as_utf8(bytes);
+    std::string converted;
+    const std::string_view utf8 = as_utf8(bytes, converted);
     std::string json_error;
     if (std::optional<ParsedLinks> json = parse_json(utf8, json_error)) {
-        to_program_text(json->links);
         return std::move(*json);
     }
     ParsedLinks parsed = parse_text(utf8);

@@ -1,6 +1,10 @@
 #include "text/gbk.h"
 #include "text/text.h"
 
+#include <future>
+#include <iterator>
+#include <system_error>
+
 // What the GBK conversion needs beside the system's converter, the same on every system: the shape
 // of UTF-8 and of GBK's two-byte characters, and UTF-16 as Notepad saves it.
 
@@ -26,7 +30,6 @@ bool is_gbk_pair(std::string_view s) {
     const auto trail = static_cast<unsigned char>(s[1]);
     return lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F;
 }
-
 
 std::size_t utf8_sequence_length(std::string_view s) {
     const auto b0 = static_cast<unsigned char>(s[0]);
@@ -137,7 +140,9 @@ Utf16Decoded utf16_to_utf8(std::string_view utf16, ByteOrder order) {
     return out;
 }
 
-TextList utf8_to_gbk_each(const std::vector<std::string_view>& utf8_texts) {
+namespace {
+
+TextList each_in_one_run(const std::vector<std::string_view>& utf8_texts) {
     const auto one_by_one = [&utf8_texts] {
         TextList out;
         out.reserve(utf8_texts.size());
@@ -171,6 +176,35 @@ TextList utf8_to_gbk_each(const std::vector<std::string_view>& utf8_texts) {
         from = end + 1;
     }
     return out.size() == utf8_texts.size() && from == converted.size() ? out : one_by_one();
+}
+
+} // namespace
+
+TextList utf8_to_gbk_each(const std::vector<std::string_view>& utf8_texts) {
+    // A long list is converted in two halves at once, each on a thread of its own converter: the
+    // names of a list of tens of thousands of links cost milliseconds.
+    constexpr std::size_t worth_a_thread = 128 * 1024;
+    std::size_t length = 0;
+    for (const std::string_view text : utf8_texts) {
+        length += text.size();
+    }
+    if (length < worth_a_thread) {
+        return each_in_one_run(utf8_texts);
+    }
+    const auto middle = utf8_texts.begin() + static_cast<std::ptrdiff_t>(utf8_texts.size() / 2);
+    const std::vector<std::string_view> first(utf8_texts.begin(), middle);
+    const std::vector<std::string_view> second(middle, utf8_texts.end());
+    std::future<TextList> later;
+    try {
+        later = std::async(std::launch::async, [&second] { return each_in_one_run(second); });
+    } catch (const std::system_error&) {
+        return each_in_one_run(utf8_texts); // no second thread to be had
+    }
+    TextList out = each_in_one_run(first);
+    TextList rest = later.get();
+    out.reserve(out.size() + rest.size());
+    std::move(rest.begin(), rest.end(), std::back_inserter(out));
+    return out;
 }
 
 } // namespace lorvane

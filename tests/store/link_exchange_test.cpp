@@ -366,6 +366,32 @@ INSTANTIATE_TEST_SUITE_P(
                  links({{"甲", "https://a.example/"}})}),
     [](const testing::TestParamInfo<Json5Row>& info) { return std::string(info.param.label); });
 
+// A long list is read in two halves at once: the links come out in the file's order, each converted,
+// and every unreadable entry is counted, whichever half it is in.
+TEST(Json5File, aLongListReadsInOrderWithItsUnreadableEntriesCounted) {
+    for (const std::size_t entries : {std::size_t{100}, std::size_t{9001}}) {
+        std::string json = "{\"parses\": [";
+        std::vector<CombinationLink> expected;
+        int unreadable = 0;
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::string n = std::to_string(i);
+            if (i % 7 == 3) {
+                json += "{\"name\": \"坏" + n + "\"},";
+                ++unreadable;
+                continue;
+            }
+            json += "{\"name\": \" 线路" + n + "\", \"url\": \"https://jx" + n + ".example/?url=\"},";
+            expected.push_back({gbk("线路" + n), "https://jx" + n + ".example/?url="});
+        }
+        json += "]}";
+        const ParsedLinks parsed = parse_link_file(json);
+        EXPECT_EQ(parsed.json_error, "");
+        EXPECT_EQ(parsed.unreadable, unreadable) << entries;
+        ASSERT_EQ(parsed.links.size(), expected.size()) << entries;
+        EXPECT_TRUE(parsed.links == expected) << entries;
+    }
+}
+
 // A file that begins like JSON and is none is read as text, and says where the JSON reading stopped.
 struct BrokenRow {
     const char* label;

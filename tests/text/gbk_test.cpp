@@ -130,20 +130,24 @@ TEST(GbkConversion, arbitraryBytesEndAndGiveValidOutput) {
 // Many texts converted in one run give what each gives alone: also where a text ends in a cut
 // sequence or a tag character the next text would complete, and when random bytes are cut anywhere.
 TEST(GbkConversion, eachOfManyTextsAsAlone) {
-    const std::vector<std::string> fixed{"",          "abc",        "中文",     "\xE4\xB8",    "\xAD线路", "\xF3\xA0\x80",
-                                         "\x81\xBF", "😀 名称", "  空 ", "\xF3\xA0\x80\x81", "€", ""};
-    std::vector<std::string> texts = fixed;
-    const std::string bytes = random_bytes(1 << 14, 7);
-    for (std::size_t at = 0, n = 1; at < bytes.size(); at += n, n = n % 23 + 1) {
-        texts.push_back(bytes.substr(at, n));
-    }
-    texts.push_back(std::string("with\0zero", 9)); // converted alone, with all the others
-    for (const bool with_zero : {false, true}) {
-        std::vector<std::string_view> views(texts.begin(), texts.end() - (with_zero ? 0 : 1));
-        const TextList each = utf8_to_gbk_each(views);
-        ASSERT_EQ(each.size(), views.size());
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            ASSERT_EQ(hex(each[i]), hex(utf8_to_gbk(views[i]))) << "text " << i << ": " << testing::PrintToString(hex(std::string(views[i])));
+    const std::vector<std::string> fixed{"",         "abc",    "中文",  "\xE4\xB8",         "\xAD线路", "\xF3\xA0\x80",
+                                         "\x81\xBF", "😀 名称", "  空 ", "\xF3\xA0\x80\x81", "€",        ""};
+    // A short list goes through the converter in one run, a long one in two halves at once.
+    for (const std::size_t random_length : {std::size_t{1} << 14, std::size_t{1} << 18}) {
+        std::vector<std::string> texts = fixed;
+        const std::string bytes = random_bytes(random_length, 7);
+        for (std::size_t at = 0, n = 1; at < bytes.size(); at += n, n = n % 23 + 1) {
+            texts.push_back(bytes.substr(at, n));
+        }
+        texts.push_back(std::string("with\0zero", 9)); // converted alone, with all the others
+        for (const bool with_zero : {false, true}) {
+            std::vector<std::string_view> views(texts.begin(), texts.end() - (with_zero ? 0 : 1));
+            const TextList each = utf8_to_gbk_each(views);
+            ASSERT_EQ(each.size(), views.size());
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                ASSERT_EQ(hex(each[i]), hex(utf8_to_gbk(views[i])))
+                    << "text " << i << ": " << testing::PrintToString(hex(std::string(views[i])));
+            }
         }
     }
 }
