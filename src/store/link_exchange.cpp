@@ -205,7 +205,28 @@ std::optional<CombinationLink> line_link(std::string_view line) {
     return link_of(name, address);
 }
 
-ParsedLinks parse_text(std::string_view text) {
+// Long lists are read in two halves at once, the second on a thread of its own (here, after the first,
+// when no thread can be had): copying and converting tens of thousands of names and addresses costs
+// milliseconds. The halves' links follow each other in the list's order.
+constexpr std::size_t links_worth_a_thread = 4096;
+
+template <typename ReadHalf> ParsedLinks read_in_halves(ReadHalf read_half) {
+    std::future<ParsedLinks> later;
+    try {
+        later = std::async(std::launch::async, [&read_half] { return read_half(1); });
+    } catch (const std::system_error&) {
+        later = std::async(std::launch::deferred, [&read_half] { return read_half(1); });
+    }
+    ParsedLinks parsed = read_half(0);
+    ParsedLinks rest = later.get();
+    parsed.links.reserve(parsed.links.size() + rest.links.size());
+    std::move(rest.links.begin(), rest.links.end(), std::back_inserter(parsed.links));
+    parsed.unreadable += rest.unreadable;
+    return parsed;
+}
+
+// The links of the lines of a text, as the file spells them.
+ParsedLinks links_of_lines(std::string_view text) {
     ParsedLinks parsed;
     parsed.links.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     while (!text.empty()) {
@@ -222,6 +243,24 @@ ParsedLinks parse_text(std::string_view text) {
         }
     }
     return parsed;
+}
+
+// The links of a text file's lines, in the program's text. A line ends at a CR or an LF, so the
+// halves of a long text meet right after one.
+ParsedLinks parse_text(std::string_view text) {
+    const auto read = [](std::string_view lines) {
+        ParsedLinks parsed = links_of_lines(lines);
+        to_program_text(parsed.links);
+        return parsed;
+    };
+    const std::size_t line_end = find_any_byte(text.substr(text.size() / 2), "\r\n");
+    constexpr std::size_t typical_line = 64;
+    if (text.size() < links_worth_a_thread * typical_line || line_end == std::string_view::npos) {
+        return read(text);
+    }
+    const std::size_t middle = text.size() / 2 + line_end + 1;
+    return read_in_halves(
+        [&read, text, middle](int half) { return read(half == 0 ? text.substr(0, middle) : text.substr(middle)); });
 }
 
 // The string of the first of `fields` that holds one.
@@ -260,27 +299,15 @@ ParsedLinks json_links_of(const json5::Value& array, const ListShape& shape, std
     return parsed;
 }
 
-// The links of the array in the program's text. A long list is read in two halves at once: copying
-// and converting tens of thousands of names and addresses costs milliseconds.
+// The links of the array in the program's text.
 ParsedLinks read_json_links(const json5::Value& array, const ListShape& shape) {
-    constexpr std::size_t worth_a_thread = 4096;
-    if (array.count < worth_a_thread) {
+    if (array.count < links_worth_a_thread) {
         return json_links_of(array, shape, 0, array.count);
     }
     const std::size_t middle = array.count / 2;
-    std::future<ParsedLinks> later;
-    try {
-        later = std::async(std::launch::async,
-                           [&array, &shape, middle] { return json_links_of(array, shape, middle, array.count); });
-    } catch (const std::system_error&) {
-        return json_links_of(array, shape, 0, array.count); // no second thread to be had
-    }
-    ParsedLinks parsed = json_links_of(array, shape, 0, middle);
-    ParsedLinks rest = later.get();
-    parsed.links.reserve(array.count);
-    std::move(rest.links.begin(), rest.links.end(), std::back_inserter(parsed.links));
-    parsed.unreadable += rest.unreadable;
-    return parsed;
+    return read_in_halves([&array, &shape, middle](int half) {
+        return half == 0 ? json_links_of(array, shape, 0, middle) : json_links_of(array, shape, middle, array.count);
+    });
 }
 
 // Blanks and comments before the document's first value, as the JSON reader skips them.
@@ -398,7 +425,6 @@ ParsedLinks parse_link_file(std::string_view bytes) {
     }
     ParsedLinks parsed = parse_text(utf8);
     parsed.json_error = std::move(json_error);
-    to_program_text(parsed.links);
     return parsed;
 }
 

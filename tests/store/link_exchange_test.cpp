@@ -392,6 +392,36 @@ TEST(Json5File, aLongListReadsInOrderWithItsUnreadableEntriesCounted) {
     }
 }
 
+// A long text is read in two halves that meet at a line end: whichever line end the file uses, and
+// wherever the middle falls, the links come out in order and every unreadable line counts once.
+TEST(TextFile, aLongFileReadsInOrderWithItsUnreadableLinesCounted) {
+    for (const std::string_view line_end : {"\n", "\r\n", "\r"}) {
+        for (const std::size_t lines : {std::size_t{50}, std::size_t{12001}}) {
+            std::string text;
+            std::vector<CombinationLink> expected;
+            int unreadable = 0;
+            for (std::size_t i = 0; i < lines; ++i) {
+                const std::string n = std::to_string(i);
+                if (i % 11 == 5) {
+                    text += "无效的一行" + n;
+                    ++unreadable;
+                } else if (i % 13 == 6) {
+                    text += "# 注释 " + n;
+                } else {
+                    text += "线路" + n + ",https://jx" + n + ".example/?url=";
+                    expected.push_back({gbk("线路" + n), "https://jx" + n + ".example/?url="});
+                }
+                text += line_end;
+            }
+            SCOPED_TRACE(testing::PrintToString(test::hex(std::string(line_end))) + " " + std::to_string(lines));
+            const ParsedLinks parsed = parse_link_file(text);
+            EXPECT_EQ(parsed.unreadable, unreadable);
+            ASSERT_EQ(parsed.links.size(), expected.size());
+            EXPECT_TRUE(parsed.links == expected);
+        }
+    }
+}
+
 // A file that begins like JSON and is none is read as text, and says where the JSON reading stopped.
 struct BrokenRow {
     const char* label;
