@@ -183,7 +183,7 @@ TextList each_in_one_run(const std::vector<std::string_view>& utf8_texts) {
 TextList utf8_to_gbk_each(const std::vector<std::string_view>& utf8_texts) {
     // A long list is converted in two halves at once, each on a thread of its own converter: the
     // names of a list of tens of thousands of links cost milliseconds.
-    constexpr std::size_t worth_a_thread = 128 * 1024;
+    constexpr std::size_t worth_a_thread = 256 * 1024;
     std::size_t length = 0;
     for (const std::string_view text : utf8_texts) {
         length += text.size();

@@ -133,7 +133,7 @@ TEST(GbkConversion, eachOfManyTextsAsAlone) {
     const std::vector<std::string> fixed{"",         "abc",    "中文",  "\xE4\xB8",         "\xAD线路", "\xF3\xA0\x80",
                                          "\x81\xBF", "😀 名称", "  空 ", "\xF3\xA0\x80\x81", "€",        ""};
     // A short list goes through the converter in one run, a long one in two halves at once.
-    for (const std::size_t random_length : {std::size_t{1} << 14, std::size_t{1} << 18}) {
+    for (const std::size_t random_length : {std::size_t{1} << 14, std::size_t{1} << 19}) {
         std::vector<std::string> texts = fixed;
         const std::string bytes = random_bytes(random_length, 7);
         for (std::size_t at = 0, n = 1; at < bytes.size(); at += n, n = n % 23 + 1) {
