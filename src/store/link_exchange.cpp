@@ -604,25 +604,31 @@ Text joined(const profile::Parts& parts) {
 
 } // namespace
 
-ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown,
-                          const PrepareAdded& prepare) {
+namespace {
+
+// The import, with the parsed list asked for under the lock, once the data file is read.
+ImportResult import_from(const DataFile& file, const std::function<ParsedLinks&()>& parsed_list,
+                         const ShownLinks& shown, const PrepareAdded& prepare) {
     ImportResult result;
+    ParsedLinks* parsed = nullptr;
     bool refused = false;
     Text inserted; // the new lines, written between the bytes read
     // While the bytes go to the disk: what is left of the parsed list is let go of, and the caller
     // prepares what shows the added links.
     const auto while_writing = [&] {
-        std::vector<CombinationLink>().swap(parsed.links);
+        std::vector<CombinationLink>().swap(parsed->links);
         if (prepare && result.appended) {
             prepare(result.plan.added);
         }
     };
     const auto edit = [&](profile::Document& document) -> std::optional<profile::Parts> {
-        // The document's bytes stay as they are until the answer is in (the future waits for it
-        // also when the plan fails).
+        // The list first: it may still be read on the other thread. Then the scan takes that thread
+        // while the plan is made here. The document's bytes stay as they are until the scan's answer
+        // is in (the future waits for it also when the plan fails).
+        parsed = &parsed_list();
         std::future<bool> results_kept = link_results_beside(document.bytes());
         const std::vector<CombinationLink> stored = stored_links(document);
-        result.plan = plan_import(std::move(parsed), stored);
+        result.plan = plan_import(std::move(*parsed), stored);
         if (result.plan.added.empty()) {
             return std::nullopt;
         }
@@ -650,6 +656,34 @@ ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const Show
         result.appended = false;
         result.content.reset();
     }
+    return result;
+}
+
+} // namespace
+
+ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown,
+                          const PrepareAdded& prepare) {
+    return import_from(
+        file, [&parsed]() -> ParsedLinks& { return parsed; }, shown, prepare);
+}
+
+ImportResult import_link_file(const DataFile& file, std::string_view bytes, const ShownLinks& shown,
+                              const PrepareAdded& prepare) {
+    std::future<ParsedLinks> parsing;
+    try {
+        parsing = std::async(std::launch::async, [bytes] { return parse_link_file(bytes); });
+    } catch (const std::system_error&) {
+        parsing = std::async(std::launch::deferred, [bytes] { return parse_link_file(bytes); });
+    }
+    std::optional<ParsedLinks> parsed;
+    const auto parsed_list = [&]() -> ParsedLinks& {
+        if (!parsed) {
+            parsed = parsing.get();
+        }
+        return *parsed;
+    };
+    ImportResult result = import_from(file, parsed_list, shown, prepare);
+    result.json_error = parsed_list().json_error;
     return result;
 }
 

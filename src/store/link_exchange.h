@@ -120,11 +120,17 @@ struct ImportResult {
     bool written = false;
     bool appended = false;
     std::optional<Text> content;
+    std::string json_error; // import_link_file: why a file that looked like JSON was read as text
 };
 using ShownLinks = std::function<bool(const std::vector<CombinationLink>& stored)>;
 using PrepareAdded = std::function<void(const std::vector<CombinationLink>& added)>;
 ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const ShownLinks& shown = {});
 ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown = {},
                           const PrepareAdded& prepare = {});
+// As import_links of parse_link_file(bytes), the bytes parsed on a thread of their own while the data
+// file is read under the lock (the lock is then held until they are parsed). `json_error` is the
+// parsed list's. The bytes must stay where they are until it returns.
+ImportResult import_link_file(const DataFile& file, std::string_view bytes, const ShownLinks& shown = {},
+                              const PrepareAdded& prepare = {});
 
 } // namespace lorvane

@@ -780,6 +780,35 @@ TEST_F(StoreLinks, anImportWritesWhatStoringItsLinksWrites) {
     }
 }
 
+// The list's bytes parsed beside the data file's read: the same links, the same file, and the JSON
+// error of a file that looked like JSON, also when the write is refused.
+TEST_F(StoreLinks, anImportOfBytesImportsWhatItsParsedListImports) {
+    const Text before = gbk("[可选组合链接]\r\n甲=https://a.example/\r\n");
+    const std::vector<std::string> lists{gbk("乙,https://b.example/\r\n甲,https://c.example/\r\nno link\r\n"),
+                                         "[{\"name\": \"丙\", \"url\": \"https://d.example/\"}]",
+                                         "[{\"name\": \"丙\"\n丁,https://e.example/\n"};
+    for (const std::string& list : lists) {
+        SCOPED_TRACE(list);
+        write_data(before);
+        const ImportResult parsed_first = import_links(file_, parse_link_file(list));
+        const Text written = data();
+        write_data(before);
+        const ImportResult beside = import_link_file(file_, list);
+        EXPECT_EQ(beside.written, parsed_first.written);
+        EXPECT_EQ(beside.plan.added, parsed_first.plan.added);
+        EXPECT_EQ(beside.plan.skipped, parsed_first.plan.skipped);
+        EXPECT_EQ(beside.json_error, parse_link_file(list).json_error);
+        EXPECT_EQ(test::hex(data()), test::hex(written));
+    }
+    EXPECT_NE(parse_link_file(lists[2]).json_error, "");
+    write_data(before);
+    ASSERT_EQ(::chmod(data_file_path().c_str(), 0444), 0);
+    const ImportResult refused = import_link_file(file_, lists[2]);
+    EXPECT_FALSE(refused.written);
+    EXPECT_EQ(refused.json_error, parse_link_file(lists[2]).json_error);
+    EXPECT_EQ(test::hex(data()), test::hex(before));
+}
+
 // A check result left in "链接检测" for a name (by a link removed by hand, or an older copy) belongs to
 // another address: an imported link of that name starts unchecked.
 TEST_F(StoreLinks, anImportedLinkDoesNotInheritALeftoverCheckResult) {

@@ -112,7 +112,7 @@ void LinkManagerWindow::import_links_from(const QString& path) {
         return;
     }
     const QByteArray bytes = file.readAll();
-    import_parsed(parse_link_file(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    import_list(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void LinkManagerWindow::import_links_from_address(const Text& address) {
@@ -129,17 +129,16 @@ void LinkManagerWindow::import_links_from_address(const Text& address) {
             MessageBox::information(gbk("导入失败,无法获取列表:") + problem);
             return;
         }
-        import_parsed(parse_link_file(answer.body.value));
+        import_list(answer.body.value);
     });
 }
 
-void LinkManagerWindow::import_parsed(ParsedLinks parsed) {
-    const std::string json_error = std::move(parsed.json_error);
-    // The rows of the new links are made while the file goes to the disk, and shown once it is there.
+void LinkManagerWindow::import_list(std::string_view bytes) {
+    // The list is read while the data file is; the rows of the new links are made while the file goes
+    // to the disk, and shown once it is there.
     CheckListRows new_rows;
-    ImportResult imported = import_links(
-        services_.data, std::move(parsed),
-        [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); },
+    ImportResult imported = import_link_file(
+        services_.data, bytes, [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); },
         [this, &new_rows](const std::vector<CombinationLink>& added) { new_rows = link_rows_after_list(added); });
     ImportPlan& plan = imported.plan;
     const std::size_t added = plan.added.size();
@@ -159,8 +158,9 @@ void LinkManagerWindow::import_parsed(ParsedLinks parsed) {
         return;
     }
     // A file that looked like JSON and was read as text says so first: its lines were no links.
-    const Text not_json =
-        json_error.empty() ? Text() : gbk("所选文件不是有效的 JSON,已按文本读取:") + utf8_to_gbk(json_error) + "\n";
+    const Text not_json = imported.json_error.empty()
+                              ? Text()
+                              : gbk("所选文件不是有效的 JSON,已按文本读取:") + utf8_to_gbk(imported.json_error) + "\n";
     MessageBox::information(not_json + gbk("导入 ") + format_integer(static_cast<std::int64_t>(added)) +
                             gbk(" 条,跳过 ") + format_integer(plan.skipped) + gbk(" 条(重复或无效)。"));
 }

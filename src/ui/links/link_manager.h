@@ -34,7 +34,6 @@ class CheckListRows;
 class DataSnapshot;
 class SubscriptionUpdater;
 struct HttpResponse;
-struct ParsedLinks;
 
 // The two forms of a link file, as the export dialog's filter names them.
 enum class LinkFileFormat { text, json };
@@ -144,7 +143,7 @@ private:
     void choose_import_file();
     void choose_import_address();
     // The links read from a file or an address, imported in one write, relisted and counted in a box.
-    void import_parsed(ParsedLinks parsed);
+    void import_list(std::string_view bytes);
     void choose_export_file();
     // After an update of a subscription: the links and their statuses as the file holds them now.
     void relist_after_update();
