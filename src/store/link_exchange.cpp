@@ -85,8 +85,17 @@ std::string_view as_utf8(std::string_view bytes, std::string& converted) {
 }
 
 // A link as the file spells it, in UTF-8: to_program_text makes it the program's text.
+// A name too long to be held inside its string gets room for a number as well: a name already taken
+// becomes "name (n)" in place when the import is planned, without a string of its own.
+constexpr std::size_t room_for_a_number = 8;
+
 CombinationLink link_of(std::string_view utf8_name, std::string_view utf8_address) {
-    return CombinationLink{Text(utf8_name), Text(utf8_address)};
+    Text name;
+    if (utf8_name.size() > Text().capacity()) {
+        name.reserve(utf8_name.size() + room_for_a_number);
+    }
+    name.assign(utf8_name);
+    return CombinationLink{std::move(name), Text(utf8_address)};
 }
 
 // The links' names and addresses from UTF-8 to GBK, trimmed. ASCII is the same in GBK: most names
@@ -480,8 +489,11 @@ ImportPlan plan_import(ParsedLinks&& parsed, const std::vector<CombinationLink>&
                 hash = taken_names.hash_of(numbered);
             } while (taken_names.find_hashed(numbered, hash) != nullptr);
         }
-        CombinationLink& added = plan.added.emplace_back(
-            CombinationLink{next != nullptr ? Text(numbered) : take(link.name, name), take(link.address, address)});
+        if (next != nullptr) {
+            link.name.assign(numbered); // in the parsed name's room when it has enough
+        }
+        CombinationLink& added = plan.added.emplace_back(CombinationLink{
+            next != nullptr ? std::move(link.name) : take(link.name, name), take(link.address, address)});
         taken_names.insert_hashed(added.name, hash);
         taken_addresses.insert_hashed(added.address, address_hash);
     }
