@@ -614,10 +614,6 @@ Text joined(const profile::Parts& parts) {
     return text;
 }
 
-} // namespace
-
-namespace {
-
 // The import, with the parsed list asked for under the lock, once the data file is read.
 ImportResult import_from(const DataFile& file, const std::function<ParsedLinks&()>& parsed_list,
                          const ShownLinks& shown, const PrepareAdded& prepare) {
