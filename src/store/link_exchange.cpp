@@ -8,16 +8,15 @@
 #include "store/json5.h"
 #include "store/link_check.h"
 #include "store/profile.h"
+#include "text/beside.h"
 #include "text/gbk.h"
 #include "text/view_table.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <future>
 #include <iterator>
 #include <optional>
-#include <system_error>
 
 namespace lorvane {
 
@@ -220,12 +219,7 @@ std::optional<CombinationLink> line_link(std::string_view line) {
 constexpr std::size_t links_worth_a_thread = 4096;
 
 template <typename ReadHalf> ParsedLinks read_in_halves(ReadHalf read_half) {
-    std::future<ParsedLinks> later;
-    try {
-        later = std::async(std::launch::async, [&read_half] { return read_half(1); });
-    } catch (const std::system_error&) {
-        later = std::async(std::launch::deferred, [&read_half] { return read_half(1); });
-    }
+    std::future<ParsedLinks> later = beside([&read_half] { return read_half(1); });
     ParsedLinks parsed = read_half(0);
     ParsedLinks rest = later.get();
     parsed.links.reserve(parsed.links.size() + rest.links.size());
@@ -589,18 +583,6 @@ profile::Parts parts_adding(profile::Document& document, const std::vector<Combi
     return {bytes.substr(0, place.offset), inserted, bytes.substr(place.offset)};
 }
 
-// may_hold_link_results on a thread of its own: a pass over all of a long file's bytes that needs
-// nothing of the plan made meanwhile. Here and now when no thread can be had.
-std::future<bool> link_results_beside(std::string_view bytes) {
-    try {
-        return std::async(std::launch::async, [bytes] { return may_hold_link_results(bytes); });
-    } catch (const std::system_error&) {
-        std::promise<bool> answer;
-        answer.set_value(may_hold_link_results(bytes));
-        return answer.get_future();
-    }
-}
-
 Text joined(const profile::Parts& parts) {
     Text text;
     std::size_t size = 0;
@@ -634,7 +616,8 @@ ImportResult import_from(const DataFile& file, const std::function<ParsedLinks&(
         // while the plan is made here. The document's bytes stay as they are until the scan's answer
         // is in (the future waits for it also when the plan fails).
         parsed = &parsed_list();
-        std::future<bool> results_kept = link_results_beside(document.bytes());
+        const std::string_view bytes = document.bytes();
+        std::future<bool> results_kept = beside([bytes] { return may_hold_link_results(bytes); });
         const std::vector<CombinationLink> stored = stored_links(document);
         result.plan = plan_import(std::move(*parsed), stored);
         if (result.plan.added.empty()) {
@@ -677,12 +660,7 @@ ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const Show
 
 ImportResult import_link_file(const DataFile& file, std::string_view bytes, const ShownLinks& shown,
                               const PrepareAdded& prepare) {
-    std::future<ParsedLinks> parsing;
-    try {
-        parsing = std::async(std::launch::async, [bytes] { return parse_link_file(bytes); });
-    } catch (const std::system_error&) {
-        parsing = std::async(std::launch::deferred, [bytes] { return parse_link_file(bytes); });
-    }
+    std::future<ParsedLinks> parsing = beside([bytes] { return parse_link_file(bytes); });
     std::optional<ParsedLinks> parsed;
     const auto parsed_list = [&]() -> ParsedLinks& {
         if (!parsed) {

@@ -7,14 +7,13 @@
 
 #include "platform/files.h"
 #include "store/file_encoding.h"
+#include "text/beside.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -112,16 +111,9 @@ bool update_parts(const Text& path, const std::function<std::optional<Parts>(Doc
     if (!while_writing) {
         return replace_file(path, *parts, state.file);
     }
-    std::future<bool> written;
-    try {
-        written = std::async(std::launch::async, [&] { return replace_file(path, *parts, state.file); });
-    } catch (const std::system_error&) {
-        // No second thread to be had: one after the other.
-        const bool replaced = replace_file(path, *parts, state.file);
-        while_writing();
-        return replaced;
-    }
-    // Should the work fail, the future still waits for the write before the parts' bytes go.
+    std::future<bool> written = beside([&] { return replace_file(path, *parts, state.file); });
+    // Should the work fail, the write still ends (or, without a second thread, never starts) before the
+    // parts' bytes go.
     while_writing();
     return written.get();
 }

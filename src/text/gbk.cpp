@@ -1,9 +1,9 @@
 #include "text/gbk.h"
 #include "text/text.h"
 
-#include <future>
+#include "text/beside.h"
+
 #include <iterator>
-#include <system_error>
 
 // What the GBK conversion needs beside the system's converter, the same on every system: the shape
 // of UTF-8 and of GBK's two-byte characters, and UTF-16 as Notepad saves it.
@@ -194,12 +194,7 @@ TextList utf8_to_gbk_each(const std::vector<std::string_view>& utf8_texts) {
     const auto middle = utf8_texts.begin() + static_cast<std::ptrdiff_t>(utf8_texts.size() / 2);
     const std::vector<std::string_view> first(utf8_texts.begin(), middle);
     const std::vector<std::string_view> second(middle, utf8_texts.end());
-    std::future<TextList> later;
-    try {
-        later = std::async(std::launch::async, [&second] { return each_in_one_run(second); });
-    } catch (const std::system_error&) {
-        return each_in_one_run(utf8_texts); // no second thread to be had
-    }
+    std::future<TextList> later = beside([&second] { return each_in_one_run(second); });
     TextList out = each_in_one_run(first);
     TextList rest = later.get();
     out.reserve(out.size() + rest.size());
