@@ -22,7 +22,7 @@ std::optional<std::size_t> separator_of(std::string_view value) {
     std::optional<std::size_t> last;
     // From the end: the separator is nearly always the last "|".
     for (std::size_t end = value.size(); end > 0;) {
-        const std::size_t at = value.substr(0, end).rfind('|');
+        const std::size_t at = find_last_byte(value.substr(0, end), '|');
         if (at == std::string_view::npos) {
             break;
         }

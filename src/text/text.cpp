@@ -434,6 +434,29 @@ std::optional<std::uint64_t> timestamp_order(std::string_view text) {
     return order;
 }
 
+std::size_t find_last_byte(std::string_view text, char c) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    constexpr std::size_t word_size = sizeof(std::uint64_t);
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+    std::size_t end = text.size();
+    for (; end >= word_size; end -= word_size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + end - word_size, word_size);
+        // Zero where a byte is `c`; the test below is non-zero exactly when some byte is zero.
+        const std::uint64_t matched = word ^ pattern;
+        if (((matched - ones) & ~matched & highs) != 0) {
+            break;
+        }
+    }
+    for (; end > 0; --end) {
+        if (text[end - 1] == c) {
+            return end - 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::size_t find_any_byte(std::string_view text, std::string_view bytes) {
     if (bytes.size() == 1) {
         const void* hit = std::memchr(text.data(), bytes[0], text.size());

@@ -140,6 +140,9 @@ std::size_t next_lead_byte(std::string_view text, std::size_t from, std::size_t 
 // Byte offset of the first byte of `text` that is one of `bytes`, or npos. One pass over the text
 // (the standard find_first_of looks through the set anew for every byte of the text).
 std::size_t find_any_byte(std::string_view text, std::string_view bytes);
+// Byte offset of the last `c` in `text`, or npos: as rfind, eight bytes at a time (the standard rfind
+// of a byte looks at one at a time).
+std::size_t find_last_byte(std::string_view text, char c);
 // True when `text` holds one of `bytes`.
 inline bool holds_any_byte(std::string_view text, std::string_view bytes) {
     return find_any_byte(text, bytes) != std::string_view::npos;

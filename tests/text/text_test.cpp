@@ -358,6 +358,30 @@ TEST(FindAnyByte, agreesWithFindFirstOf) {
     }
 }
 
+// Against the standard search from the end, for texts shorter and longer than a word with the byte
+// at every place, once or twice, beside bytes that differ from it in one bit or in the high bit.
+TEST(FindLastByte, agreesWithRfind) {
+    const std::string base = "https://jx.example/\x81\xA1?url=abc\xFE\xFE" "def|ghi";
+    for (const char c : {'|', '\0', '\x81', '\xFC'}) {
+        for (std::size_t length = 0; length <= base.size(); ++length) {
+            const std::string_view plain = std::string_view(base).substr(0, length);
+            SCOPED_TRACE(testing::PrintToString(hex(std::string(1, c))));
+            EXPECT_EQ(find_last_byte(plain, c), plain.rfind(c)) << testing::PrintToString(hex(std::string(plain)));
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string once(plain);
+                once[at] = c;
+                EXPECT_EQ(find_last_byte(once, c), std::string_view(once).rfind(c)) << testing::PrintToString(hex(once));
+                for (std::size_t before = 0; before < at; ++before) {
+                    std::string twice = once;
+                    twice[before] = c;
+                    EXPECT_EQ(find_last_byte(twice, c), std::string_view(twice).rfind(c))
+                        << testing::PrintToString(hex(twice));
+                }
+            }
+        }
+    }
+}
+
 TEST(SplitLines, cutsAsSplitByDoesAndMarksEndedLines) {
     for (const std::string& text :
          {std::string("a\r\nb"), std::string("a\r\n"), std::string(""), std::string("a\nb\rc"), std::string("\r\n\r\n"),
