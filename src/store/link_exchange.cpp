@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <iterator>
 #include <optional>
 
@@ -83,45 +84,59 @@ std::string_view as_utf8(std::string_view bytes, std::string& converted) {
     return converted;
 }
 
-// A link as the file spells it, in UTF-8: to_program_text makes it the program's text.
+// A link as the list spells it, in UTF-8: views of the list's text, or of what the reader unescaped.
+struct SpelledLink {
+    std::string_view name;
+    std::string_view address;
+};
+
 // A name too long to be held inside its string gets room for a number as well: a name already taken
 // becomes "name (n)" in place when the import is planned, without a string of its own.
 constexpr std::size_t room_for_a_number = 8;
 
-CombinationLink link_of(std::string_view utf8_name, std::string_view utf8_address) {
-    Text name;
-    if (utf8_name.size() > Text().capacity()) {
-        name.reserve(utf8_name.size() + room_for_a_number);
+Text name_with_room(std::string_view name) {
+    Text text;
+    if (name.size() > Text().capacity()) {
+        text.reserve(name.size() + room_for_a_number);
     }
-    name.assign(utf8_name);
-    return CombinationLink{std::move(name), Text(utf8_address)};
+    text.assign(name);
+    return text;
 }
 
-// The links' names and addresses from UTF-8 to GBK, trimmed. ASCII is the same in GBK: most names
-// and every usual address need no converter, and the others go through it in one run.
-void to_program_text(std::vector<CombinationLink>& links) {
-    std::vector<Text*> foreign;
-    for (CombinationLink& link : links) {
-        for (Text* field : {&link.name, &link.address}) {
-            if (next_lead_byte(*field, 0) != field->size()) {
+// The spelled links in the program's text, trimmed. ASCII is the same in GBK: most names and every
+// usual address are copied as they are, and the others go through the converter together in one run.
+// Each field becomes one string: a converted one is kept as the converter gave it when it needs no
+// trimming (a name then only lacks the room for a number when it is too long to be held inside).
+std::vector<CombinationLink> in_program_text(const std::vector<SpelledLink>& spelled) {
+    std::vector<std::string_view> foreign;
+    for (const SpelledLink& link : spelled) {
+        for (const std::string_view field : {link.name, link.address}) {
+            if (next_lead_byte(field, 0) != field.size()) {
                 foreign.push_back(field);
-            } else if (const std::string_view trimmed = trim_blanks(*field); trimmed.size() != field->size()) {
-                *field = Text(trimmed);
             }
         }
     }
-    if (foreign.empty()) {
-        return;
+    TextList converted = foreign.empty() ? TextList() : utf8_to_gbk_each(foreign);
+    std::size_t next = 0;
+    const auto field_of = [&](std::string_view field, bool is_name) {
+        if (next_lead_byte(field, 0) == field.size()) {
+            const std::string_view trimmed = trim_blanks(field);
+            return is_name ? name_with_room(trimmed) : Text(trimmed);
+        }
+        Text& text = converted[next++];
+        const std::string_view trimmed = trim_blanks(text);
+        if (trimmed.size() == text.size() && !(is_name && text.size() > Text().capacity())) {
+            return std::move(text);
+        }
+        return is_name ? name_with_room(trimmed) : Text(trimmed);
+    };
+    std::vector<CombinationLink> links;
+    links.reserve(spelled.size());
+    for (const SpelledLink& link : spelled) {
+        Text name = field_of(link.name, true);
+        links.push_back({std::move(name), field_of(link.address, false)});
     }
-    std::vector<std::string_view> texts;
-    texts.reserve(foreign.size());
-    for (const Text* field : foreign) {
-        texts.emplace_back(*field);
-    }
-    const TextList converted = utf8_to_gbk_each(texts);
-    for (std::size_t i = 0; i < foreign.size(); ++i) {
-        *foreign[i] = Text(trim_blanks(converted[i]));
-    }
+    return links;
 }
 
 // The host of an address: between "://" and the next "/", "?", "#" or ":".
@@ -134,14 +149,19 @@ std::string_view host_of(std::string_view address) {
     return rest.substr(0, end);
 }
 
+// Names a list spells otherwise than they are ("" for a quote inside quotes), each where it stays.
+using Unescaped = std::deque<std::string>;
+
 // A link whose name stands in double quotes at the start of the line, or nothing when the line is
 // not of that form: no closing quote, or the closing quote followed by something other than a
-// separator, a blank or the address, or nothing after it.
-std::optional<CombinationLink> quoted_link(std::string_view line) {
+// separator, a blank or the address, or nothing after it. A name with a doubled quote is kept in
+// `unescaped` with one.
+std::optional<SpelledLink> quoted_link(std::string_view line, Unescaped& unescaped) {
     if (!line.starts_with('"')) {
         return std::nullopt;
     }
     std::string name;
+    bool doubled = false;
     std::size_t i = 1;
     for (;; ++i) {
         if (i >= line.size()) {
@@ -151,6 +171,7 @@ std::optional<CombinationLink> quoted_link(std::string_view line) {
             name.push_back(line[i]);
         } else if (i + 1 < line.size() && line[i + 1] == '"') {
             name.push_back('"');
+            doubled = true;
             ++i;
         } else {
             break;
@@ -169,18 +190,21 @@ std::optional<CombinationLink> quoted_link(std::string_view line) {
     if (rest.empty()) {
         return std::nullopt;
     }
-    return link_of(name, rest);
+    if (!doubled) {
+        return SpelledLink{line.substr(1, name.size()), rest};
+    }
+    return SpelledLink{unescaped.emplace_back(std::move(name)), rest};
 }
 
 // A link named by the host of its address, when it has one.
-CombinationLink bare_link(std::string_view utf8_address) {
+SpelledLink bare_link(std::string_view utf8_address) {
     const std::string_view address = trim_blanks(utf8_address);
-    return link_of(starts_with_scheme(address) ? host_of(address) : address, address);
+    return {starts_with_scheme(address) ? host_of(address) : address, address};
 }
 
 // One line that is neither blank nor a comment, already trimmed; nothing when it holds no link.
-std::optional<CombinationLink> line_link(std::string_view line) {
-    if (std::optional<CombinationLink> quoted = quoted_link(line)) {
+std::optional<SpelledLink> line_link(std::string_view line, Unescaped& unescaped) {
+    if (std::optional<SpelledLink> quoted = quoted_link(line, unescaped)) {
         return quoted;
     }
     const std::size_t at = find_address(line);
@@ -189,7 +213,7 @@ std::optional<CombinationLink> line_link(std::string_view line) {
         if (const std::size_t bars = line.find(address_first_separator); bars != std::string_view::npos) {
             const std::string_view address = trim_blanks(line.substr(0, bars));
             const std::string_view name = trim_blanks(line.substr(bars + address_first_separator.size()));
-            return name.empty() ? bare_link(address) : link_of(name, address);
+            return name.empty() ? bare_link(address) : SpelledLink{name, address};
         }
     }
     if (at != std::string_view::npos) {
@@ -198,7 +222,7 @@ std::optional<CombinationLink> line_link(std::string_view line) {
         if (!name.empty() && is_separator(name.back())) {
             name = trim_blanks(name.substr(0, name.size() - 1));
         }
-        return link_of(name.empty() ? host_of(address) : name, address);
+        return SpelledLink{name.empty() ? host_of(address) : name, address};
     }
     // No web address: a name and an address without a scheme, which plan_import refuses but counts.
     const std::size_t separator = find_any_byte(line, separators);
@@ -210,7 +234,7 @@ std::optional<CombinationLink> line_link(std::string_view line) {
     if (name.empty() || address.empty()) {
         return std::nullopt;
     }
-    return link_of(name, address);
+    return SpelledLink{name, address};
 }
 
 // Long lists are read in two halves at once, the second on a thread of its own (here, after the first,
@@ -228,10 +252,12 @@ template <typename ReadHalf> ParsedLinks read_in_halves(ReadHalf read_half) {
     return parsed;
 }
 
-// The links of the lines of a text, as the file spells them.
+// The links of the lines of a text, in the program's text.
 ParsedLinks links_of_lines(std::string_view text) {
     ParsedLinks parsed;
-    parsed.links.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::vector<SpelledLink> spelled;
+    spelled.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    Unescaped unescaped;
     while (!text.empty()) {
         const std::size_t end = std::min(find_any_byte(text, "\r\n"), text.size());
         const std::string_view line = trim_blanks(text.substr(0, end));
@@ -239,23 +265,20 @@ ParsedLinks links_of_lines(std::string_view text) {
         if (line.empty() || line.starts_with('#')) {
             continue;
         }
-        if (std::optional<CombinationLink> link = line_link(line)) {
-            parsed.links.push_back(std::move(*link));
+        if (const std::optional<SpelledLink> link = line_link(line, unescaped)) {
+            spelled.push_back(*link);
         } else {
             ++parsed.unreadable;
         }
     }
+    parsed.links = in_program_text(spelled);
     return parsed;
 }
 
 // The links of a text file's lines, in the program's text. A line ends at a CR or an LF, so the
 // halves of a long text meet right after one.
 ParsedLinks parse_text(std::string_view text) {
-    const auto read = [](std::string_view lines) {
-        ParsedLinks parsed = links_of_lines(lines);
-        to_program_text(parsed.links);
-        return parsed;
-    };
+    const auto read = [](std::string_view lines) { return links_of_lines(lines); };
     const std::size_t line_end = find_any_byte(text.substr(text.size() / 2), "\r\n");
     constexpr std::size_t typical_line = 64;
     if (text.size() < links_worth_a_thread * typical_line || line_end == std::string_view::npos) {
@@ -280,11 +303,12 @@ const json5::Value* string_field(const json5::Value& object, const std::array<st
 // The links of elements [begin, end) of the array, in the program's text.
 ParsedLinks json_links_of(const json5::Value& array, const ListShape& shape, std::size_t begin, std::size_t end) {
     ParsedLinks parsed;
-    parsed.links.reserve(end - begin);
+    std::vector<SpelledLink> spelled;
+    spelled.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) {
         const json5::Value& element = array.items[i];
         if (element.kind == json5::Kind::string && shape.bare_addresses) {
-            parsed.links.push_back(bare_link(element.text));
+            spelled.push_back(bare_link(element.text));
             continue;
         }
         const json5::Value* name = string_field(element, shape.name_fields);
@@ -293,12 +317,12 @@ ParsedLinks json_links_of(const json5::Value& array, const ListShape& shape, std
         const bool switched_off =
             active != nullptr && ((active->kind == json5::Kind::boolean && !active->truth) || active->is_zero());
         if (name != nullptr && address != nullptr && !switched_off) {
-            parsed.links.push_back(link_of(name->text, address->text));
+            spelled.push_back({name->text, address->text});
         } else {
             ++parsed.unreadable;
         }
     }
-    to_program_text(parsed.links);
+    parsed.links = in_program_text(spelled);
     return parsed;
 }
 
