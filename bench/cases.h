@@ -2,7 +2,9 @@
 
 // The measured code paths. Each runs the program's own functions and windows, or the machine's plain
 // reads and writes beside them, over a generated data file in a temporary program folder and returns
-// the spread of its runs' times in milliseconds.
+// the spread of its runs' times in milliseconds. The cases that targets compare with each other are
+// also given as runs (the ..._run functions), to be taken in turn; a run that reads the data file
+// writes it again first, outside its time, since another case in turn may have changed it.
 
 #include "measure.h"
 #include "report.h"
@@ -63,6 +65,9 @@ Services services_answering_at_once(const Text& program_folder);
 // folder and flushed to the disk; the file is removed between runs, outside the time.
 Spread time_scan(const ProgramFolder& folder, int repetitions);
 Spread time_machine_write(const ProgramFolder& folder, int repetitions);
+Run machine_write_run(const ProgramFolder& folder);
+// The program's read and parse of the file with the history's key listing (the floor's first part).
+Run read_and_list_run(const ProgramFolder& folder);
 
 // The floor: the program's read and parse of the file with the history's key listing, then the
 // machine's write of a file of the same size, timed in the same runs; their sums and both parts.
@@ -85,10 +90,12 @@ bool listings_agree(const ProgramFolder& folder);
 
 // The history window from construction to its list painted on the screen.
 Spread time_history_window(const ProgramFolder& folder, int repetitions);
+Run history_window_run(const ProgramFolder& folder);
 // The toolkit's own cost of showing the history's rows: a table view at the history list's place in
 // a dialog of the history window's size, over a plain model of the same texts (GBK, converted when a
 // cell is painted, as the program's list converts them), from construction to painted.
 Spread time_toolkit_rows(const ProgramFolder& folder, int repetitions);
+Run toolkit_rows_run(const ProgramFolder& folder);
 // The history window's list, its viewport, and showing the window until its list has been painted.
 QTableView& history_list(HistoryWindow& window);
 QWidget& list_viewport(HistoryWindow& window);
@@ -97,21 +104,27 @@ void show_painted(HistoryWindow& window);
 // One keystroke in the history window's search field (the field going from empty to
 // history_search_text), up to the list painted with the rows found.
 Spread time_history_filter(const ProgramFolder& folder, int repetitions);
+Run history_filter_run(const ProgramFolder& folder);
 // The machine's own limit for it: a loop that searches the same rows' date, title and address texts
 // (as the window's fill gives them) for the same GBK text with the library's find.
 Spread time_plain_search(const ProgramFolder& folder, int repetitions);
+Run plain_search_run(const ProgramFolder& folder);
 // A click on the title's header, sorting the list newest first by title, up to the list painted; and
 // a second click, reversing it.
 Spread time_history_sort(const ProgramFolder& folder, int repetitions);
 Spread time_history_reverse(const ProgramFolder& folder, int repetitions);
+Run history_sort_run(const ProgramFolder& folder);
+Run history_reverse_run(const ProgramFolder& folder);
 // The text both search cases look for: one show's name, in about one record of fourteen.
 Text history_search_text();
 
 // "删除勾选项" with 1,000 records ticked (all of them in a smaller history), the warning answered
 // OK, up to the list painted again.
 Spread time_remove_ticked(const ProgramFolder& folder, int repetitions);
-// combine_and_open with a link chosen and an address pasted.
+Run remove_ticked_run(const ProgramFolder& folder);
+// combine_and_open with a link chosen and an address pasted; each run adds a record a second later.
 Spread time_combine(const ProgramFolder& folder, int repetitions);
+Run combine_run(const ProgramFolder& folder);
 // The main window from construction to painted, the announcement fetched by the real client: from a
 // closed local port, which refuses it at once, and from a local server that accepts the connection
 // and never answers.
@@ -156,7 +169,9 @@ Spread time_link_manager(const ProgramFolder& folder, int repetitions);
 enum class ImportFile { text_lines, json_list };
 Spread time_import(const ProgramFolder& folder, std::size_t lines, int repetitions,
                    ImportFile kind = ImportFile::text_lines);
+Run import_run(const ProgramFolder& folder, std::size_t lines, ImportFile kind = ImportFile::text_lines);
 // store_links of `count` new links into the folder's data file.
 Spread time_store_links(const ProgramFolder& folder, std::size_t count, int repetitions);
+Run store_links_run(const ProgramFolder& folder, std::size_t count);
 
 } // namespace lorvane::bench

@@ -135,7 +135,18 @@ Spread time_scan(const ProgramFolder& folder, int repetitions) {
 }
 
 Spread time_machine_write(const ProgramFolder& folder, int repetitions) {
-    return median_of_runs(repetitions, [&] { return write_once(folder); });
+    return median_of_runs(repetitions, machine_write_run(folder));
+}
+
+Run machine_write_run(const ProgramFolder& folder) {
+    return [&folder] { return write_once(folder); };
+}
+
+Run read_and_list_run(const ProgramFolder& folder) {
+    return [&folder] {
+        folder.restore();
+        return read_and_list_once(folder);
+    };
 }
 
 FloorTimes time_floor(const ProgramFolder& folder, int repetitions) {

@@ -47,63 +47,81 @@ Text history_search_text() {
     return gbk("庆余年");
 }
 
-Spread time_history_filter(const ProgramFolder& folder, int repetitions) {
+namespace {
+
+// A history window over the folder's file, shown and painted, for a case's runs to act on.
+struct ShownHistory {
+    explicit ShownHistory(const ProgramFolder& folder) : services(services_answering_at_once(folder.path())) {
+        show_painted(window);
+    }
+    Services services;
+    MainWindow main{services};
+    HistoryWindow window{services, main};
+};
+
+std::shared_ptr<ShownHistory> shown_history(const ProgramFolder& folder) {
     folder.restore();
-    const Services services = services_answering_at_once(folder.path());
-    MainWindow main(services);
-    HistoryWindow window(services, main);
-    show_painted(window);
-    const QString typed = to_qstring(history_search_text());
-    QLineEdit& field = search_field(window);
-    return median_of_runs(repetitions, [&] {
+    return std::make_shared<ShownHistory>(folder);
+}
+
+} // namespace
+
+Run history_filter_run(const ProgramFolder& folder) {
+    const auto shown = shown_history(folder);
+    return [&folder, shown] {
+        HistoryWindow& window = shown->window;
+        QLineEdit& field = search_field(window);
         field.clear();
         drain_events();
+        const QString typed = to_qstring(history_search_text());
         const double ms = until_painted(window, [&] { field.setText(typed); });
         const int found = window.records().row_count();
         if (found == 0 || found >= static_cast<int>(folder.records())) {
             fail("the search found no record, or every one");
         }
         return ms;
-    });
+    };
 }
 
-Spread time_plain_search(const ProgramFolder& folder, int repetitions) {
+Spread time_history_filter(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, history_filter_run(folder));
+}
+
+Run plain_search_run(const ProgramFolder& folder) {
     folder.restore();
-    const CheckListRows rows = window_rows(folder.data());
-    const Text needle = history_search_text();
-    std::size_t expected = 0;
-    const Spread ms = median_of_runs(repetitions, [&] {
+    const auto rows = std::make_shared<const CheckListRows>(window_rows(folder.data()));
+    return [rows] {
+        const Text needle = history_search_text();
         const Stopwatch watch;
         std::size_t found = 0;
-        for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t row = 0; row < rows->size(); ++row) {
             bool match = false;
-            for (std::size_t column = 1; column < rows.columns() && !match; ++column) {
-                match = rows.cell(row, column).find(needle) != std::string_view::npos;
+            for (std::size_t column = 1; column < rows->columns() && !match; ++column) {
+                match = rows->cell(row, column).find(needle) != std::string_view::npos;
             }
             found += match ? 1 : 0;
         }
         const double elapsed = watch.elapsed_ms();
-        expected = found;
+        if (found == 0) {
+            fail("the plain search found nothing");
+        }
         return elapsed;
-    });
-    if (expected == 0) {
-        fail("the plain search found nothing");
-    }
-    return ms;
+    };
+}
+
+Spread time_plain_search(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, plain_search_run(folder));
 }
 
 namespace {
 
 // The window over the folder's file, shown and painted newest first, for each run of `run`.
-Spread time_sorting(const ProgramFolder& folder, int repetitions,
-                    const std::function<double(HistoryWindow& window, QHeaderView& header)>& run) {
-    folder.restore();
-    const Services services = services_answering_at_once(folder.path());
-    MainWindow main(services);
-    HistoryWindow window(services, main);
-    show_painted(window);
-    QHeaderView& header = *history_list(window).horizontalHeader();
-    return median_of_runs(repetitions, [&] {
+Run sorting_run(const ProgramFolder& folder,
+                const std::function<double(HistoryWindow& window, QHeaderView& header)>& run) {
+    const auto shown = shown_history(folder);
+    return [&folder, shown, run] {
+        HistoryWindow& window = shown->window;
+        QHeaderView& header = *history_list(window).horizontalHeader();
         window.sort_records(0, true);
         drain_events();
         const double ms = run(window, header);
@@ -111,28 +129,32 @@ Spread time_sorting(const ProgramFolder& folder, int repetitions,
             fail("sorting lost rows");
         }
         return ms;
-    });
+    };
 }
 
 // The header's indicator set as a click on the title's header sets it.
 void click_title(QHeaderView& header) {
-    const Qt::SortOrder next = header.sortIndicatorSection() == title_column &&
-                                       header.sortIndicatorOrder() == Qt::AscendingOrder
-                                   ? Qt::DescendingOrder
-                                   : Qt::AscendingOrder;
+    const Qt::SortOrder next =
+        header.sortIndicatorSection() == title_column && header.sortIndicatorOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
     header.setSortIndicator(title_column, next);
 }
 
 } // namespace
 
-Spread time_history_sort(const ProgramFolder& folder, int repetitions) {
-    return time_sorting(folder, repetitions, [](HistoryWindow& window, QHeaderView& header) {
+Run history_sort_run(const ProgramFolder& folder) {
+    return sorting_run(folder, [](HistoryWindow& window, QHeaderView& header) {
         return until_painted(window, [&] { click_title(header); });
     });
 }
 
-Spread time_history_reverse(const ProgramFolder& folder, int repetitions) {
-    return time_sorting(folder, repetitions, [](HistoryWindow& window, QHeaderView& header) {
+Spread time_history_sort(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, history_sort_run(folder));
+}
+
+Run history_reverse_run(const ProgramFolder& folder) {
+    return sorting_run(folder, [](HistoryWindow& window, QHeaderView& header) {
         click_title(header);
         drain_events();
         const double ms = until_painted(window, [&] { click_title(header); });
@@ -141,6 +163,10 @@ Spread time_history_reverse(const ProgramFolder& folder, int repetitions) {
         }
         return ms;
     });
+}
+
+Spread time_history_reverse(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, history_reverse_run(folder));
 }
 
 } // namespace lorvane::bench

@@ -95,49 +95,69 @@ std::string json_list(std::size_t entries) {
 
 } // namespace
 
-Spread time_import(const ProgramFolder& folder, std::size_t lines, int repetitions, ImportFile kind) {
-    QTemporaryDir dir;
-    const QString path = dir.path() + (kind == ImportFile::json_list ? u"/links.json"_s : u"/links.txt"_s);
-    const std::string text = kind == ImportFile::json_list ? json_list(lines) : text_of_one_host(lines);
-    QFile file(path);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        fail("cannot write the import file");
+namespace {
+
+// The list file of an import beside a main window over the data file.
+struct ImportFrom {
+    ImportFrom(const ProgramFolder& folder, std::size_t lines, ImportFile kind)
+        : path(dir.path() + (kind == ImportFile::json_list ? u"/links.json"_s : u"/links.txt"_s)),
+          services(services_answering_at_once(folder.path())) {
+        const std::string text = kind == ImportFile::json_list ? json_list(lines) : text_of_one_host(lines);
+        QFile file(path);
+        if (!dir.isValid() || !file.open(QIODevice::WriteOnly) ||
+            file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+            fail("cannot write the import file");
+        }
     }
-    file.close();
+    QTemporaryDir dir;
+    QString path;
+    Services services;
+    MainWindow main{services};
+};
+
+} // namespace
+
+Run import_run(const ProgramFolder& folder, std::size_t lines, ImportFile kind) {
     folder.restore();
-    const Services services = services_answering_at_once(folder.path());
-    MainWindow main(services);
-    return median_of_runs(repetitions, [&] {
+    const auto from = std::make_shared<ImportFrom>(folder, lines, kind);
+    return [&folder, from, lines] {
         folder.restore();
-        const auto window = std::make_unique<LinkManagerWindow>(services, main);
+        const auto window = std::make_unique<LinkManagerWindow>(from->services, from->main);
         MessageBox::setNextAnswer(MessageBox::Ok);
         const Stopwatch watch;
-        window->import_links_from(path);
+        window->import_links_from(from->path);
         const double ms = watch.elapsed_ms();
         if (window->listed_names().size() != link_count + lines) {
             fail("the import did not add every line");
         }
         return ms;
-    });
+    };
 }
 
-Spread time_store_links(const ProgramFolder& folder, std::size_t count, int repetitions) {
-    std::vector<CombinationLink> links;
+Spread time_import(const ProgramFolder& folder, std::size_t lines, int repetitions, ImportFile kind) {
+    return median_of_runs(repetitions, import_run(folder, lines, kind));
+}
+
+Run store_links_run(const ProgramFolder& folder, std::size_t count) {
+    auto links = std::make_shared<std::vector<CombinationLink>>();
     for (std::size_t i = 0; i < count; ++i) {
         const Text n = format_integer(static_cast<std::int64_t>(i));
-        links.push_back({"new" + n, "https://new" + n + ".example/?url="});
+        links->push_back({"new" + n, "https://new" + n + ".example/?url="});
     }
-    return median_of_runs(repetitions, [&] {
+    return [&folder, links] {
         folder.restore();
         const Stopwatch watch;
-        const bool stored = store_links(folder.data(), links);
+        const bool stored = store_links(folder.data(), *links);
         const double ms = watch.elapsed_ms();
         if (!stored) {
             fail("storing the links failed");
         }
         return ms;
-    });
+    };
+}
+
+Spread time_store_links(const ProgramFolder& folder, std::size_t count, int repetitions) {
+    return median_of_runs(repetitions, store_links_run(folder, count));
 }
 
 } // namespace lorvane::bench

@@ -85,15 +85,15 @@ void set_up_as_report_list(QTableView& view) {
 
 } // namespace
 
-Spread time_toolkit_rows(const ProgramFolder& folder, int repetitions) {
+Run toolkit_rows_run(const ProgramFolder& folder) {
     folder.restore();
-    const std::vector<CheckListRow> rows = plain_rows(window_rows(folder.data()));
-    if (rows.size() != folder.records()) {
+    const auto rows = std::make_shared<const std::vector<CheckListRow>>(plain_rows(window_rows(folder.data())));
+    if (rows->size() != folder.records()) {
         fail("the toolkit rows do not hold every generated record");
     }
-    return median_of_runs(repetitions, [&] {
+    return [&folder, rows] {
         const Stopwatch watch;
-        PlainRows model(rows);
+        PlainRows model(*rows);
         const auto dialog = std::make_unique<QDialog>();
         dialog->setFixedSize(dialog_client_size);
         auto* const view = new QTableView(dialog.get());
@@ -108,7 +108,11 @@ Spread time_toolkit_rows(const ProgramFolder& folder, int repetitions) {
             fail("the toolkit's view does not show the history's rows from the first");
         }
         return ms;
-    });
+    };
+}
+
+Spread time_toolkit_rows(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, toolkit_rows_run(folder));
 }
 
 } // namespace lorvane::bench

@@ -71,30 +71,42 @@ Services services_answering_at_once(const Text& program_folder) {
     return services;
 }
 
-Spread time_history_window(const ProgramFolder& folder, int repetitions) {
-    folder.restore();
-    const Services services = services_answering_at_once(folder.path());
-    MainWindow main(services);
-    return median_of_runs(repetitions, [&] {
+namespace {
+
+// A main window over the folder's file, for the windows a case opens from it.
+struct MainOver {
+    explicit MainOver(const ProgramFolder& folder) : services(services_answering_at_once(folder.path())) {}
+    Services services;
+    MainWindow main{services};
+};
+
+} // namespace
+
+Run history_window_run(const ProgramFolder& folder) {
+    const auto over = std::make_shared<MainOver>(folder);
+    return [&folder, over] {
+        folder.restore();
         const Stopwatch watch;
-        const auto window = std::make_unique<HistoryWindow>(services, main);
+        const auto window = std::make_unique<HistoryWindow>(over->services, over->main);
         show_painted(*window);
         const double ms = watch.elapsed_ms();
         if (window->records().row_count() != static_cast<int>(folder.records())) {
             fail("the history window does not list every record");
         }
         return ms;
-    });
+    };
 }
 
-Spread time_remove_ticked(const ProgramFolder& folder, int repetitions) {
-    folder.restore();
-    const Services services = services_answering_at_once(folder.path());
-    MainWindow main(services);
+Spread time_history_window(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, history_window_run(folder));
+}
+
+Run remove_ticked_run(const ProgramFolder& folder) {
+    const auto over = std::make_shared<MainOver>(folder);
     const std::size_t ticked = std::min(ticked_records, folder.records());
-    return median_of_runs(repetitions, [&] {
+    return [&folder, over, ticked] {
         folder.restore();
-        const auto window = std::make_unique<HistoryWindow>(services, main);
+        const auto window = std::make_unique<HistoryWindow>(over->services, over->main);
         show_painted(*window);
         // Spread over the whole list, so that no two ticked rows are neighbours in a long history.
         const std::size_t step = folder.records() / ticked;
@@ -114,33 +126,59 @@ Spread time_remove_ticked(const ProgramFolder& folder, int repetitions) {
             fail("removing the ticked records left the wrong rows");
         }
         return ms;
-    });
+    };
 }
 
-Spread time_combine(const ProgramFolder& folder, int repetitions) {
-    folder.restore();
-    // A new second for every run, so that each run adds a record as a user's click does.
+Spread time_remove_ticked(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, remove_ticked_run(folder));
+}
+
+namespace {
+
+// The main window of the combine, with a clock that the runs move on.
+struct CombineWindow {
+    explicit CombineWindow(const ProgramFolder& folder) : services(clocked(folder)) {}
+    CombineWindow(const CombineWindow&) = delete;
+    CombineWindow& operator=(const CombineWindow&) = delete;
+
+    Services clocked(const ProgramFolder& folder) {
+        Services clocked = services_answering_at_once(folder.path());
+        clocked.clock = [this] { return now; };
+        return clocked;
+    }
+
     std::time_t now = after_generated_history();
-    Services services = services_answering_at_once(folder.path());
-    services.clock = [&now] { return now; };
-    MainWindow main(services);
-    auto* const address_edit = main.findChild<QPlainTextEdit*>(u"编辑框1"_s);
+    Services services;
+    MainWindow main{services};
+};
+
+} // namespace
+
+Run combine_run(const ProgramFolder& folder) {
+    folder.restore();
+    const auto combine = std::make_shared<CombineWindow>(folder);
+    auto* const address_edit = combine->main.findChild<QPlainTextEdit*>(u"编辑框1"_s);
     if (address_edit == nullptr) {
         fail("the main window has no address box");
     }
     address_edit->setPlainText(to_qstring(sample_page_address()));
-    const std::size_t openings_before = browser_openings;
-    const Spread ms = median_of_runs(repetitions, [&] {
-        ++now;
+    return [&folder, combine] {
+        // A new second for every run, so that each run adds a record as a user's click does.
+        ++combine->now;
+        const std::size_t openings_before = browser_openings;
         const Stopwatch watch;
-        main.combine_and_open();
-        return watch.elapsed_ms();
-    });
-    const bool recorded = !folder.data().read_entry(history_section(), format_timestamp(now)).empty();
-    if (browser_openings - openings_before != static_cast<std::size_t>(repetitions) + 1 || !recorded) {
-        fail("combine-and-open did not open the browser or record the opening every time");
-    }
-    return ms;
+        combine->main.combine_and_open();
+        const double ms = watch.elapsed_ms();
+        const bool recorded = !folder.data().read_entry(history_section(), format_timestamp(combine->now)).empty();
+        if (browser_openings != openings_before + 1 || !recorded) {
+            fail("combine-and-open did not open the browser or record the opening");
+        }
+        return ms;
+    };
+}
+
+Spread time_combine(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, combine_run(folder));
 }
 
 namespace {

@@ -138,10 +138,28 @@ Figures measure(std::size_t records, const Options& options) {
     f.records = records;
     f.file_bytes = folder.file_bytes();
     f.scan = time_scan(folder, options.repetitions);
-    const FloorTimes floor = time_floor(folder, options.repetitions);
-    f.floor = floor.total;
-    f.read = floor.read;
-    f.write = floor.write;
+    {
+        // What the window targets compare, in turn.
+        const std::vector<std::vector<double>> times = times_in_turn(
+            options.repetitions,
+            {read_and_list_run(folder), machine_write_run(folder), history_window_run(folder), toolkit_rows_run(folder),
+             remove_ticked_run(folder), combine_run(folder), history_sort_run(folder), history_reverse_run(folder)});
+        f.read = spread_of(times[0]);
+        f.write = spread_of(times[1]);
+        f.floor = spread_of(summed(times[0], times[1]));
+        f.history_window = spread_of(times[2]);
+        f.toolkit_rows = spread_of(times[3]);
+        f.remove_ticked = spread_of(times[4]);
+        f.combine = spread_of(times[5]);
+        f.sort_title = spread_of(times[6]);
+        f.sort_reverse = spread_of(times[7]);
+    }
+    {
+        const std::vector<std::vector<double>> times =
+            times_in_turn(options.repetitions, {history_filter_run(folder), plain_search_run(folder)});
+        f.search = spread_of(times[0]);
+        f.plain_search = spread_of(times[1]);
+    }
     f.listing = time_window_listing(folder, options.repetitions);
     if (records == per_key_size) {
         if (!listings_agree(folder)) {
@@ -150,14 +168,6 @@ Figures measure(std::size_t records, const Options& options) {
         }
         f.per_key_reads = time_per_key_listing(folder, options.per_key_repetitions);
     }
-    f.history_window = time_history_window(folder, options.repetitions);
-    f.toolkit_rows = time_toolkit_rows(folder, options.repetitions);
-    f.remove_ticked = time_remove_ticked(folder, options.repetitions);
-    f.search = time_history_filter(folder, options.repetitions);
-    f.plain_search = time_plain_search(folder, options.repetitions);
-    f.sort_title = time_history_sort(folder, options.repetitions);
-    f.sort_reverse = time_history_reverse(folder, options.repetitions);
-    f.combine = time_combine(folder, options.repetitions);
     f.start_up = time_start_up(folder, options.repetitions);
     f.start_up_silent = time_start_up_silent(folder, options.repetitions);
     f.empty_window = time_empty_window(options.repetitions);
@@ -193,10 +203,15 @@ LinkFigures measure_links(const Options& options) {
     f.records = peak_size;
     f.stored_links = stored_links;
     const ProgramFolder long_history(peak_size);
-    f.floor = time_floor(long_history, options.repetitions).total;
-    f.import_long_history = time_import(long_history, import_lines, options.repetitions);
-    f.import_json_long_history = time_import(long_history, import_lines, options.repetitions, ImportFile::json_list);
-    f.store_long_history = time_store_links(long_history, stored_links, options.repetitions);
+    // What the floor targets compare, in turn.
+    const std::vector<std::vector<double>> times = times_in_turn(
+        options.repetitions,
+        {read_and_list_run(long_history), machine_write_run(long_history), import_run(long_history, import_lines),
+         import_run(long_history, import_lines, ImportFile::json_list), store_links_run(long_history, stored_links)});
+    f.floor = spread_of(summed(times[0], times[1]));
+    f.import_long_history = spread_of(times[2]);
+    f.import_json_long_history = spread_of(times[3]);
+    f.store_long_history = spread_of(times[4]);
     return f;
 }
 

@@ -28,7 +28,7 @@ constexpr int event_slice_ms = 10;
 
 } // namespace
 
-Spread median_of_runs(int repetitions, const std::function<double()>& run, bool warm_up) {
+Spread median_of_runs(int repetitions, const Run& run, bool warm_up) {
     if (warm_up) {
         run();
     }
@@ -38,6 +38,30 @@ Spread median_of_runs(int repetitions, const std::function<double()>& run, bool 
         times.push_back(run());
     }
     return spread_of(std::move(times));
+}
+
+std::vector<std::vector<double>> times_in_turn(int repetitions, const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        run();
+    }
+    std::vector<std::vector<double>> times(runs.size());
+    for (std::vector<double>& some : times) {
+        some.reserve(static_cast<std::size_t>(repetitions));
+    }
+    for (int round = 0; round < repetitions; ++round) {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            times[i].push_back(runs[i]());
+        }
+    }
+    return times;
+}
+
+std::vector<double> summed(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> sums(std::min(a.size(), b.size()));
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        sums[i] = a[i] + b[i];
+    }
+    return sums;
 }
 
 Spread spread_of(std::vector<double> times) {

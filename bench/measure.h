@@ -37,10 +37,23 @@ struct Spread {
 // The spread of some times; all 0 for none.
 Spread spread_of(std::vector<double> times);
 
+// One run of a case: it times its own measured part once and returns it in milliseconds. What it needs
+// outside that time (a window, the data file written again) it holds or prepares itself.
+using Run = std::function<double()>;
+
 // Runs `run` once to warm caches and the toolkit up (unless `warm_up` is false), then `repetitions`
 // times, and returns the spread of the times it reported. Each run times only its own measured part,
 // so that preparing the data file again between runs is not counted.
-Spread median_of_runs(int repetitions, const std::function<double()>& run, bool warm_up = true);
+Spread median_of_runs(int repetitions, const Run& run, bool warm_up = true);
+
+// Runs each of `runs` once to warm up, then `repetitions` rounds in which each runs once, in the order
+// given, and returns each one's times in that order. The figures a target compares are taken so: a
+// stretch of a busy disk or a slow clock falls on all of them alike, not only on the case that ran
+// during it.
+std::vector<std::vector<double>> times_in_turn(int repetitions, const std::vector<Run>& runs);
+
+// The sums of two lists of times, run by run.
+std::vector<double> summed(const std::vector<double>& a, const std::vector<double>& b);
 
 // Notes the paint events a widget receives; the toolkit paints a window and all its children in
 // one pass, so once a paint of the watched widget has been handled the window is on the screen.

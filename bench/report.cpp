@@ -134,8 +134,7 @@ void print_peak(const Peak& peak) {
 }
 
 // One target: the figure, its limit, the ratio to what the limit is counted in, and the verdict.
-void print_target(const char* name, double figure, const char* unit, double limit, double ratio,
-                  const char* ratio_of) {
+void print_target(const char* name, double figure, const char* unit, double limit, double ratio, const char* ratio_of) {
     std::printf("  %-52s %10.2f %s  limit %10.2f %s  %6.2f x %-10s %s\n", name, figure, unit, limit, unit, ratio,
                 ratio_of, verdict(figure <= limit));
 }
@@ -176,8 +175,8 @@ void print_window_targets(const Figures& f) {
     if (f.peak) {
         const double grown = megabytes(f.peak->open_kb - f.peak->before_kb);
         const double file = megabytes(f.peak->file_bytes);
-        print_target("peak memory above the program's own <= 2.5 x file", grown, "MB",
-                     peak_growth_limit_files * file, grown / file, "file");
+        print_target("peak memory above the program's own <= 2.5 x file", grown, "MB", peak_growth_limit_files * file,
+                     grown / file, "file");
     }
 }
 
@@ -195,7 +194,10 @@ void print_report(const std::vector<Figures>& all, const Settings& settings) {
     std::printf("Lorvane benchmark: the program's own code paths on the offscreen platform, 50 links in the data "
                 "file,\nbeside the machine's own limits.\n");
     std::printf("Times in ms: the median of %d run%s after one warm-up run, then the shortest and the longest run\n"
-                "(per-key reads: %d run%s, no warm-up).\n",
+                "(per-key reads: %d run%s, no warm-up). The figures a target compares are taken in turn, one run of\n"
+                "each after the other in every round: read + list, write, history window, toolkit rows, remove\n"
+                "ticked, combine and the sorts; search keystroke and plain search; at the link lists, read + list,\n"
+                "write, the imports and storing links.\n",
                 settings.repetitions, settings.repetitions == 1 ? "" : "s", settings.per_key_repetitions,
                 settings.per_key_repetitions == 1 ? "" : "s");
     std::printf(
@@ -254,8 +256,9 @@ void print_links(const LinkFigures& f) {
     line(f.store_long_history, "storing %s links, %s records", grouped(f.stored_links).c_str(), records.c_str());
     std::printf("\nTargets (medians):\n");
     const double floor = f.floor.median;
-    print_target("link manager <= 2 x toolkit rows", f.link_manager.median, "ms", link_manager_limit_rows * f.toolkit_rows.median,
-                 f.link_manager.median / f.toolkit_rows.median, "rows");
+    print_target("link manager <= 2 x toolkit rows", f.link_manager.median, "ms",
+                 link_manager_limit_rows * f.toolkit_rows.median, f.link_manager.median / f.toolkit_rows.median,
+                 "rows");
     print_target("import, long history <= 1.3 x (read + write)", f.import_long_history.median, "ms",
                  action_limit_floors * floor, f.import_long_history.median / floor, "floor");
     print_target("import JSON list, long history <= 1.3 x (read + write)", f.import_json_long_history.median, "ms",
