@@ -3,11 +3,13 @@
 
 #include "store/profile.h"
 
+#include "text/beside.h"
 #include "text/view_table.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -527,14 +529,7 @@ std::optional<std::size_t> Document::section_offset(std::string_view section) co
                   : std::nullopt;
 }
 
-void Document::for_each_entry(std::string_view section, const std::function<void(const EntryLine&)>& visit) const {
-    const auto header = trim_blanks(section).empty() ? std::nullopt : find_section(section);
-    if (!header) {
-        return;
-    }
-    const std::size_t end = section_end(*header);
-    // The lines met so far by key: a later line of a key shows the first one's value.
-    NameIndex seen = empty_index<NameSlot>(end - *header);
+template <typename Met> void Document::walk_keys(std::size_t first, std::size_t end, NameIndex& seen, Met met) const {
     const auto same_key_as = [this](std::string_view name) {
         return [this, name](std::size_t line) {
             const std::string_view other = line_text(line);
@@ -545,36 +540,177 @@ void Document::for_each_entry(std::string_view section, const std::function<void
     // that the table's cache misses overlap instead of coming one after the other.
     constexpr std::size_t block = 16;
     struct Pending {
-        EntryLine entry;
+        std::string_view line;
+        std::size_t equals = 0;
         std::string_view name;
         std::uint32_t hash = 0;
     };
     std::array<Pending, block> pending;
-    for (std::size_t first = *header + 1; first < end; first += block) {
-        const std::size_t count = std::min(block, end - first);
+    for (std::size_t at = first; at < end; at += block) {
+        const std::size_t count = std::min(block, end - at);
         for (std::size_t j = 0; j < count; ++j) {
             Pending& p = pending[j];
-            p.entry.line = line_text(first + j);
-            const std::size_t equals = equals_of(p.entry.line);
-            p.entry.before_equals = p.entry.line.substr(0, equals == std::string_view::npos ? 0 : equals);
-            p.name = equals == std::string_view::npos ? std::string_view() : trim_blanks(p.entry.before_equals);
+            p.line = line_text(at + j);
+            p.equals = equals_of(p.line);
+            p.name = p.equals == std::string_view::npos ? std::string_view() : trim_blanks(p.line.substr(0, p.equals));
             p.hash = folded_hash(p.name);
             __builtin_prefetch(&seen[slot_start(p.hash, seen.size())]);
         }
         for (std::size_t j = 0; j < count; ++j) {
-            Pending& p = pending[j];
-            p.entry.value.reset();
-            if (!p.name.empty()) {
-                const NameSlot& slot = slot_of_first(seen, p.hash, first + j, same_key_as(p.name));
-                // Nearly always the line's own value, whose "=" is known already.
-                const std::size_t owner = slot.line - 1;
-                const std::string_view text = owner == first + j ? p.entry.line : line_text(owner);
-                const std::size_t equals = owner == first + j ? p.entry.before_equals.size() : equals_of(text);
-                p.entry.value = trim_blanks(text.substr(equals + 1));
-            }
-            visit(p.entry);
+            const Pending& p = pending[j];
+            const std::uint32_t owner =
+                p.name.empty() ? 0 : slot_of_first(seen, p.hash, at + j, same_key_as(p.name)).line;
+            met(at + j, p.line, p.equals, p.hash, owner);
         }
     }
+}
+
+Document::EntryLine Document::entry_of(std::size_t header, std::size_t line, std::string_view text, std::size_t equals,
+                                       std::size_t owner) const {
+    EntryLine entry;
+    entry.line = text;
+    entry.before_equals = text.substr(0, equals == std::string_view::npos ? 0 : equals);
+    entry.place = line - header - 1;
+    if (owner != 0) {
+        // Nearly always the line's own value, whose "=" is known already.
+        const std::string_view owner_text = owner - 1 == line ? text : line_text(owner - 1);
+        const std::size_t owner_equals = owner - 1 == line ? equals : equals_of(owner_text);
+        entry.value = trim_blanks(owner_text.substr(owner_equals + 1));
+    }
+    return entry;
+}
+
+void Document::for_each_entry(std::string_view section, const VisitEntry& visit) const {
+    const auto header = trim_blanks(section).empty() ? std::nullopt : find_section(section);
+    if (!header) {
+        return;
+    }
+    const std::size_t end = section_end(*header);
+    // The lines met so far by key: a later line of a key shows the first one's value.
+    NameIndex seen = empty_index<NameSlot>(end - *header);
+    walk_keys(*header + 1, end, seen,
+              [&](std::size_t line, std::string_view text, std::size_t equals, std::uint32_t, std::uint32_t owner) {
+                  visit(entry_of(*header, line, text, equals, owner));
+              });
+}
+
+// One half of a section's lines, walked on a thread of its own: for each line its "=", its key's hash
+// and the first line of its key + 1 (0 for no key), first among the half's own lines, then among the
+// lines before the half. A bit for each hash's low bits tells at once of nearly every key of a later
+// half that this half does not hold it: the bits fit a processor's nearer cache, the index does not.
+struct Document::HalfWalk {
+    static constexpr std::size_t hash_bit_count = std::size_t{1} << 20;
+    HalfWalk(std::size_t first, std::size_t end)
+        : first(first), end(end), equals(end - first), hashes(end - first), owners(end - first),
+          seen(empty_index<NameSlot>(end - first)), hash_bits(hash_bit_count / 64) {}
+    bool may_hold(std::uint32_t hash) const {
+        const std::size_t bit = hash % hash_bit_count;
+        return (hash_bits[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+    std::size_t first;
+    std::size_t end;
+    std::vector<std::size_t> equals;
+    std::vector<std::uint32_t> hashes;
+    std::vector<std::uint32_t> owners;
+    NameIndex seen;
+    std::vector<std::uint64_t> hash_bits;
+};
+
+void Document::walk_half(HalfWalk& half) const {
+    walk_keys(half.first, half.end, half.seen,
+              [&half](std::size_t line, std::string_view, std::size_t equals, std::uint32_t hash, std::uint32_t owner) {
+                  const std::size_t i = line - half.first;
+                  half.equals[i] = equals;
+                  half.hashes[i] = hash;
+                  half.owners[i] = owner;
+                  const std::size_t bit = hash % HalfWalk::hash_bit_count;
+                  half.hash_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+              });
+}
+
+void Document::take_earlier_owners(HalfWalk& later, const HalfWalk& earlier) const {
+    // Only a key's first line in the later half asks: the others follow it when visited. The slots
+    // are fetched a block at a time, as in the walk.
+    constexpr std::size_t block = 16;
+    const std::size_t mask = earlier.seen.size() - 1;
+    const std::size_t count = later.end - later.first;
+    for (std::size_t at = 0; at < count; at += block) {
+        const std::size_t n = std::min(block, count - at);
+        const auto asks = [&](std::size_t i) {
+            return later.owners[i] == later.first + i + 1 && earlier.may_hold(later.hashes[i]);
+        };
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (asks(i)) {
+                __builtin_prefetch(&earlier.seen[slot_start(later.hashes[i], earlier.seen.size())]);
+            }
+        }
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (!asks(i)) {
+                continue;
+            }
+            const std::string_view name = entry_key(line_text(later.first + i), later.equals[i]);
+            for (std::size_t k = slot_start(later.hashes[i], earlier.seen.size());; k = (k + 1) & mask) {
+                const NameSlot& slot = earlier.seen[k];
+                if (slot.line == 0) {
+                    break;
+                }
+                const std::size_t other = slot.line - 1;
+                if (slot.hash == later.hashes[i] &&
+                    same_folded(entry_key(line_text(other), earlier.equals[other - earlier.first]), name)) {
+                    later.owners[i] = slot.line;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void Document::visit_half(const HalfWalk& half, std::size_t header, const VisitEntry& visit) const {
+    for (std::size_t i = 0; i < half.end - half.first; ++i) {
+        std::size_t owner = half.owners[i];
+        if (owner > half.first) {
+            owner = half.owners[owner - 1 - half.first]; // the first line of the key in this half, or its earlier one
+        }
+        const std::size_t line = half.first + i;
+        visit(entry_of(header, line, line_text(line), half.equals[i], owner));
+    }
+}
+
+void Document::for_each_entry_in_halves(std::string_view section, const VisitEntry& visit_first,
+                                        const VisitEntry& visit_second) const {
+    const auto header = trim_blanks(section).empty() ? std::nullopt : find_section(section);
+    if (!header) {
+        return;
+    }
+    // Every line of the section is found here: the halves then only read the lines' table.
+    const std::size_t end = section_end(*header);
+    constexpr std::size_t lines_worth_a_thread = 8192;
+    if (end - *header - 1 < lines_worth_a_thread) {
+        for_each_entry(section, visit_first);
+        return;
+    }
+    // The second half also looks its keys up among the first half's: it gets a few lines less, so
+    // that both end about together.
+    const std::size_t middle = *header + 1 + (end - *header - 1) * 5 / 9;
+    HalfWalk first(*header + 1, middle);
+    std::promise<void> first_walked;
+    std::future<void> first_ready = first_walked.get_future();
+    std::future<void> second = beside([&] {
+        HalfWalk later(middle, end);
+        walk_half(later);
+        first_ready.wait();
+        take_earlier_owners(later, first);
+        visit_half(later, *header, visit_second);
+    });
+    try {
+        walk_half(first);
+    } catch (...) {
+        first_walked.set_value(); // the second half must not wait for ever: `second` waits for it
+        throw;
+    }
+    first_walked.set_value();
+    visit_half(first, *header, visit_first);
+    second.get();
 }
 
 std::optional<Text> Document::value(std::string_view section, std::string_view key) const {

@@ -73,16 +73,25 @@ public:
     // The byte offset of the header line of the first matching section, or nothing.
     std::optional<std::size_t> section_offset(std::string_view section) const;
     // One line of a section as for_each_entry gives it: the line, the bytes before its first "="
-    // (empty for a line without one), and what value_view gives for the line's key: the value of the
-    // first line of that key, or nothing for a line without "=" or with an empty key.
+    // (empty for a line without one), what value_view gives for the line's key: the value of the
+    // first line of that key, or nothing for a line without "=" or with an empty key; and its place
+    // among the lines after the header, from 0.
     struct EntryLine {
         std::string_view line;
         std::string_view before_equals;
         std::optional<std::string_view> value;
+        std::size_t place = 0;
     };
+    using VisitEntry = std::function<void(const EntryLine&)>;
     // Each line after the header of the first matching section up to the next header, in file order:
     // for reading a whole long section at once.
-    void for_each_entry(std::string_view section, const std::function<void(const EntryLine&)>& visit) const;
+    void for_each_entry(std::string_view section, const VisitEntry& visit) const;
+    // The same lines and values for a long section in two halves at once: `visit_first` gets the first
+    // half's lines here while `visit_second` gets the rest's on a thread of its own (or here after the
+    // first half, when no thread can be had), each half in file order. A short section goes to
+    // `visit_first` alone. The document must not change meanwhile.
+    void for_each_entry_in_halves(std::string_view section, const VisitEntry& visit_first,
+                                  const VisitEntry& visit_second) const;
 
     // Sets a value; CR, LF, zero and Ctrl+Z bytes in it are dropped, and so is a lead byte left without
     // its second byte at the end, as no cut character is written. The line written ends with CR LF.
@@ -146,6 +155,17 @@ private:
     };
 
     static constexpr std::size_t all_lines = static_cast<std::size_t>(-1);
+    // Lines [first, end) of a section, each with its "=" (npos for none), the hash of its key and the
+    // line of its key's first line among them + 1 (0 for a line without key), noted in `seen`.
+    template <typename Met> void walk_keys(std::size_t first, std::size_t end, NameIndex& seen, Met met) const;
+    // The entry of line `line` of the section of header line `header`, whose key's first line is
+    // owner - 1 (0: no key).
+    EntryLine entry_of(std::size_t header, std::size_t line, std::string_view text, std::size_t equals,
+                       std::size_t owner) const;
+    struct HalfWalk;
+    void walk_half(HalfWalk& half) const;
+    void take_earlier_owners(HalfWalk& later, const HalfWalk& earlier) const;
+    void visit_half(const HalfWalk& half, std::size_t header, const VisitEntry& visit) const;
     void find_lines(std::size_t count) const;   // the first `count` lines, or all there are
     const std::vector<LineSpan>& lines() const; // all of them
     std::optional<std::size_t> header_at_or_after(std::size_t line) const;

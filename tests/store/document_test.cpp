@@ -456,5 +456,80 @@ TEST(NameHash, sameNameSameHash_aSecondByteIsNeverFolded) {
     EXPECT_EQ(document.value("s", "abcdefg\x81" "abc"), std::nullopt);
 }
 
+// A walk's entries as copies, each with its place among the section's lines.
+struct Walked {
+    std::string line;
+    std::string before_equals;
+    std::optional<std::string> value;
+    std::size_t place = 0;
+    bool operator==(const Walked&) const = default;
+};
+void PrintTo(const Walked& w, std::ostream* os) {
+    *os << w.place << ": " << testing::PrintToString(hex(w.line));
+}
+
+Document::VisitEntry gather(std::vector<Walked>& into) {
+    return [&into](const Document::EntryLine& entry) {
+        into.push_back({std::string(entry.line), std::string(entry.before_equals),
+                        entry.value ? std::optional<std::string>(*entry.value) : std::nullopt, entry.place});
+    };
+}
+
+// A long section walked in two halves gives every line what one walk gives, in order, the values of
+// keys met in both halves included: odd lines put among thousands of plain ones, before and after the
+// place where the halves meet.
+TEST(DocumentHalves, giveEachLineWhatOneWalkGives) {
+    const std::vector<std::pair<std::size_t, std::string>> odd{
+        {10, "dup=first"}, {9000, "dup=second"},          // a key of the first half again in the second,
+        {9050, "dup=third"},                              // and once more
+        {20, "Case=first"}, {9100, "cASE=second"},        // the same name in other capitals
+        {30, "\x81\x41=upper"}, {9200, "\x81\x61=lower"}, // a second byte is never folded: two names
+        {9300, "late=first"}, {9400, "late=second"},      // both in the second half
+        {40, "twice=1"}, {50, "twice=2"}, {9500, "twice=3"},
+        {60, "no equals"}, {9600, "=empty key"}, {9700, ""}, {9800, "  spaced \t=  value  "},
+        {9900, "RECORD 7=again"}, // a plain key of the first half, in capitals
+    };
+    for (const std::size_t plain : {std::size_t{12000}, std::size_t{100}}) {
+        std::string file = "[other]\r\ndup=elsewhere\r\n[s]\r\n";
+        for (std::size_t i = 0; i < plain; ++i) {
+            for (const auto& [at, line] : odd) {
+                if (at * plain / 12000 == i) { // the same places in a short section
+                    file += line + "\r\n";
+                }
+            }
+            file += "record " + std::to_string(i) + "=value " + std::to_string(i) + "\r\n";
+        }
+        file += "[after]\r\nrecord 1=after\r\n";
+        SCOPED_TRACE(plain);
+        const Document document(file);
+        std::vector<Walked> at_once;
+        document.for_each_entry("s", gather(at_once));
+        std::vector<Walked> first;
+        std::vector<Walked> second;
+        Document(file).for_each_entry_in_halves("s", gather(first), gather(second));
+        std::vector<Walked> halves = first;
+        halves.insert(halves.end(), second.begin(), second.end());
+        EXPECT_EQ(halves, at_once);
+        ASSERT_GT(at_once.size(), plain);
+        if (plain > 8192) {
+            EXPECT_GT(first.size(), at_once.size() / 3); // both halves had lines of their own
+            EXPECT_GT(second.size(), at_once.size() / 3);
+        } else {
+            EXPECT_TRUE(second.empty());
+        }
+        const auto value_of = [&halves](std::string_view line) {
+            const auto found = std::find_if(halves.begin(), halves.end(), [&](const Walked& w) { return w.line == line; });
+            return found == halves.end() ? std::optional<std::string>("(no line)") : found->value;
+        };
+        EXPECT_EQ(value_of("dup=second"), "first");
+        EXPECT_EQ(value_of("dup=third"), "first");
+        EXPECT_EQ(value_of("cASE=second"), "first");
+        EXPECT_EQ(value_of("twice=3"), "1");
+        EXPECT_EQ(value_of("RECORD 7=again"), "value 7");
+        EXPECT_EQ(value_of("\x81\x61=lower"), "lower");
+        EXPECT_EQ(value_of("no equals"), std::nullopt);
+    }
+}
+
 } // namespace
 } // namespace lorvane::profile

@@ -34,7 +34,8 @@ constexpr std::string_view remove_ticked_title = "删除选中项操作";
 constexpr std::string_view nothing_ticked = "没有勾选的记录,请先勾选要删除的记录。";
 constexpr std::string_view remove_all_question[] = {"该操作将清空所有选项(共 ", " 条记录),你确定这么做吗?"};
 constexpr std::string_view remove_all_title = "危险的清空操作";
-constexpr std::string_view remove_before_question[] = {"该操作将删除此条之前的全部记录(共 ", " 条记录),你确定这么做吗?"};
+constexpr std::string_view remove_before_question[] = {"该操作将删除此条之前的全部记录(共 ",
+                                                       " 条记录),你确定这么做吗?"};
 constexpr std::string_view remove_before_title = "删除此条之前的记录";
 constexpr std::string_view nothing_before = "此条之前没有记录。";
 constexpr std::string_view save_failed = "保存失败,请检查Data文件夹下的URL.ini是否可写!";
@@ -71,7 +72,8 @@ CheckListRows history_rows(DataSnapshot data) {
     }
     // Room for as many rows as records of a usual length would fill the file with.
     constexpr std::size_t usual_record_bytes = 128;
-    rows.reserve(data.bytes().size() / usual_record_bytes);
+    const std::size_t rows_expected = data.bytes().size() / usual_record_bytes;
+    rows.reserve(rows_expected);
     // The rows name parts of the file's bytes, which they keep: a long history is held once.
     const std::string_view bytes = data.bytes();
     const Text header = section_header(history_section());
@@ -79,12 +81,18 @@ CheckListRows history_rows(DataSnapshot data) {
         section_header_offset(bytes, header) == data.document().section_offset(history_section())) {
         // The listing and the lookups take the same header line and the same lines after it, as they do
         // in every file the program writes: one walk over the section gives each line's key and the
-        // value that reading the key would give.
-        std::size_t index = 0;
-        data.document().for_each_entry(history_section(), [&](const profile::Document::EntryLine& entry) {
-            add_history_row(rows, bytes, index++, entry.before_equals,
-                            entry.value ? entry_as_read(*entry.value) : std::string_view());
-        });
+        // value that reading the key would give. A long section's second half is walked on a thread of
+        // its own, its rows made apart and put after the first half's.
+        CheckListRows later(history_column_count);
+        later.reserve(rows_expected / 2);
+        const auto add_to = [bytes](CheckListRows& to) {
+            return [&to, bytes](const profile::Document::EntryLine& entry) {
+                add_history_row(to, bytes, entry.place, entry.before_equals,
+                                entry.value ? entry_as_read(*entry.value) : std::string_view());
+            };
+        };
+        data.document().for_each_entry_in_halves(history_section(), add_to(rows), add_to(later));
+        rows.append_sharing_text(later);
     } else {
         // Where they differ (a zero byte or Ctrl+Z cutting the text short, a header written twice in
         // other cases), every listed key is read as it would be alone.
@@ -200,7 +208,8 @@ void HistoryWindow::remove_records_before_current() {
         return;
     }
     std::vector<bool> doomed(rows.size(), false);
-    std::copy(result.removed.begin(), result.removed.begin() + static_cast<std::ptrdiff_t>(std::min(older, result.removed.size())),
+    std::copy(result.removed.begin(),
+              result.removed.begin() + static_cast<std::ptrdiff_t>(std::min(older, result.removed.size())),
               doomed.begin());
     model_->remove_flagged(doomed);
 }

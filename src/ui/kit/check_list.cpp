@@ -4,12 +4,12 @@
 #include "ui/kit/widget_text.h"
 
 #include <QHeaderView>
-#include <QToolTip>
-#include <QStyleOptionViewItem>
-#include <QStyle>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -102,17 +102,26 @@ void CheckListRows::set_cell(std::size_t row, std::size_t column, std::string_vi
 }
 
 void CheckListRows::append(const CheckListRows& more) {
+    append_rows(more, false);
+}
+
+void CheckListRows::append_sharing_text(const CheckListRows& more) {
+    append_rows(more, true);
+}
+
+void CheckListRows::append_rows(const CheckListRows& more, bool same_shared) {
     if (more.columns() != columns()) {
         return;
     }
-    // Their own texts go over in one piece; a part of their shared text becomes a copy here.
+    // Their own texts go over in one piece; a part of their shared text becomes a copy here, unless
+    // both share the same text.
     const std::size_t base = own_.size();
     own_.append(more.own_);
     parts_.reserve(parts_.size() + more.parts_.size());
     for (Part part : more.parts_) {
         if (part.own != 0) {
             part.begin = static_cast<std::uint32_t>(base + part.begin);
-        } else {
+        } else if (!same_shared) {
             part = copied(more.text(part));
         }
         parts_.push_back(part);
@@ -229,9 +238,12 @@ void CheckListModel::list_shown_rows() {
     }
     const std::size_t count = rows_.size();
     const auto matches = [this](std::size_t row) { return matching_.empty() || matching_[row] != 0; };
-    shown_.reserve(matching_.empty() ? count : static_cast<std::size_t>(std::count(matching_.begin(), matching_.end(), 1)));
+    shown_.reserve(matching_.empty() ? count
+                                     : static_cast<std::size_t>(std::count(matching_.begin(), matching_.end(), 1)));
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t row = order_ == Order::table ? order_table_[i] : order_ == Order::reversed ? count - 1 - i : i;
+        const std::size_t row = order_ == Order::table      ? order_table_[i]
+                                : order_ == Order::reversed ? count - 1 - i
+                                                            : i;
         if (matches(row)) {
             shown_.push_back(static_cast<std::uint32_t>(row));
         }
@@ -313,7 +325,8 @@ namespace {
 // Indices of the bytes that are 1, in ascending order: a byte search, as a long list holds few.
 std::vector<std::size_t> set_flags(const std::vector<std::uint8_t>& flags) {
     std::vector<std::size_t> set;
-    for (auto at = std::find(flags.begin(), flags.end(), 1); at != flags.end(); at = std::find(at + 1, flags.end(), 1)) {
+    for (auto at = std::find(flags.begin(), flags.end(), 1); at != flags.end();
+         at = std::find(at + 1, flags.end(), 1)) {
         set.push_back(static_cast<std::size_t>(at - flags.begin()));
     }
     return set;
@@ -496,7 +509,7 @@ protected:
             option.initFrom(view_.viewport());
             option.rect = view_.visualRect(index);
             option.features = index.flags() & Qt::ItemIsUserCheckable ? QStyleOptionViewItem::HasCheckIndicator
-                                                                       : QStyleOptionViewItem::None;
+                                                                      : QStyleOptionViewItem::None;
             option.features |= QStyleOptionViewItem::HasDisplay;
             option.text = text;
             const QRect room = view_.style()->subElementRect(QStyle::SE_ItemViewItemText, &option, &view_);

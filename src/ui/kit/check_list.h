@@ -77,6 +77,9 @@ public:
     void set_cell(std::size_t row, std::size_t column, std::string_view text);
     // Adds copies of the rows of `more`, which has as many columns, after these.
     void append(const CheckListRows& more);
+    // The same for rows whose parts of the shared text name parts of the text these share (or will):
+    // those parts go over as they are.
+    void append_sharing_text(const CheckListRows& more);
 
     // Removes the rows first..last (inclusive), every row whose flag is set, or the rows of the
     // ranges (ascending, apart, within the rows).
@@ -104,6 +107,7 @@ private:
         return part; // no file that is read holds a part beyond these bounds: shown empty
     }
     std::string_view text(Part part) const;
+    void append_rows(const CheckListRows& more, bool same_shared);
     void add_row_part(Part key) {
         parts_.push_back(key);
         next_cell_ = parts_.size();

@@ -127,6 +127,7 @@ private slots:
 
     void checkList_tickAndRemoveRows_keepsRunningNumbers();
     void checkListRows_partsOfSharedTextAndCopies_readBackAsGiven();
+    void checkListRows_rowsMadeApartOverOneText_appendAsTheyWere();
     void checkList_removeTickedRows_removesOnlyTheRowsTheStoreRemoved();
     void checkList_appendRows_showsThemWhereTheOrderPutsThem_data();
     void checkList_appendRows_showsThemWhereTheOrderPutsThem();
@@ -337,6 +338,36 @@ void GuiLayerTest::checkListRows_partsOfSharedTextAndCopies_readBackAsGiven() {
     QCOMPARE(bytes(model.key(0)), QByteArray("copied key"));
     QCOMPARE(model.keys(), lorvane::TextList{"copied key"});
     QVERIFY(!model.is_ticked(0));
+}
+
+// Rows made in two parts over one file, as a long history's halves are: the second's parts of the
+// file stay parts of it, its copies follow the first's.
+void GuiLayerTest::checkListRows_rowsMadeApartOverOneText_appendAsTheyWere() {
+    const std::string file = "k1=one|http://a\r\nk2=two|http://b\r\n";
+    lorvane::CheckListRows first(2);
+    first.add_row(lorvane::TextSpan{0, 2});
+    first.add_cell("1");
+    first.add_cell(lorvane::TextSpan{3, 3});
+    lorvane::CheckListRows second(2);
+    second.add_row(lorvane::TextSpan{17, 2});
+    second.add_cell("2");
+    second.add_cell(lorvane::TextSpan{20, 3});
+    second.add_row(std::string_view("copied"));
+    second.add_cell("3");
+    first.append_sharing_text(second);
+    first.share(file);
+
+    QCOMPARE(first.size(), std::size_t{3});
+    const auto text = [&first](std::size_t row, std::size_t column) {
+        return QByteArray::fromStdString(std::string(column == 0 ? first.key(row) : first.cell(row, column - 1)));
+    };
+    const QList<QByteArrayList> expected{{"k1", "1", "one"}, {"k2", "2", "two"}, {"copied", "3", ""}};
+    for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
+            QCOMPARE(text(row, column), expected[static_cast<qsizetype>(row)][static_cast<qsizetype>(column)]);
+        }
+    }
+    QVERIFY(first.shared_span(1, 1).has_value()); // still a part of the file, not a copy
 }
 
 namespace {
