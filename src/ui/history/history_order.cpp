@@ -3,6 +3,7 @@
 
 #include "ui/history/history_window.h"
 
+#include "text/beside.h"
 #include "text/text_query.h"
 #include "ui/kit/check_list.h"
 #include "ui/kit/widget_text.h"
@@ -16,6 +17,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <future>
+#include <iterator>
 
 namespace lorvane {
 
@@ -32,8 +35,8 @@ constexpr std::size_t packed_bytes = 32;
 // is a larger number: the text itself would put October before September. A key of another shape packs
 // whatever numbers it holds; one without any is 0. Digits are never the second byte of a GBK character.
 std::uint64_t date_order(std::string_view date) {
-    constexpr int parts = 6;             // year, month, day, hour, minute, second
-    constexpr int bits_per_part = 10;    // up to 1023; a year takes the top part's 14 bits
+    constexpr int parts = 6;          // year, month, day, hour, minute, second
+    constexpr int bits_per_part = 10; // up to 1023; a year takes the top part's 14 bits
     constexpr std::uint64_t largest = 9999;
     std::uint64_t packed = 0;
     int part = 0;
@@ -120,6 +123,57 @@ void sort_by_bytes(std::vector<SortEntry>::iterator begin, std::vector<SortEntry
     }
 }
 
+// Whether `a` comes before `b` as sort_by_bytes orders them: by their bytes, missing ones counting as
+// zeros.
+bool bytes_less(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    if (const int order = std::memcmp(a.data(), b.data(), common); order != 0) {
+        return order < 0;
+    }
+    const std::string_view rest = b.substr(common);
+    return std::any_of(rest.begin(), rest.end(), [](char c) { return c != '\0'; });
+}
+
+// The entries of [begin, end) sorted by their texts as sort_by_bytes sorts them, the rows only: a long
+// list in two halves at once, the second on a thread of its own, merged after. A tie takes the first
+// half's row first, which is the earlier in the file.
+std::vector<std::uint32_t> rows_by_bytes(std::vector<SortEntry>& entries, const std::vector<std::string_view>& texts) {
+    std::vector<std::uint32_t> order;
+    order.reserve(entries.size());
+    constexpr std::size_t rows_worth_a_thread = 8192;
+    if (entries.size() < rows_worth_a_thread) {
+        sort_by_bytes(entries.begin(), entries.end(), texts, 0);
+        std::transform(entries.begin(), entries.end(), std::back_inserter(order),
+                       [](const SortEntry& entry) { return entry.row; });
+        return order;
+    }
+    const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
+    std::future<void> later = beside([&] { sort_by_bytes(middle, entries.end(), texts, 0); });
+    sort_by_bytes(entries.begin(), middle, texts, 0);
+    later.get();
+    auto first = entries.begin();
+    auto second = middle;
+    // The texts lie all over the file: those a few steps ahead are fetched while these are compared.
+    constexpr std::ptrdiff_t ahead = 8;
+    while (first != middle && second != entries.end()) {
+        if (middle - first > ahead) {
+            __builtin_prefetch(texts[first[ahead].row].data());
+        }
+        if (entries.end() - second > ahead) {
+            __builtin_prefetch(texts[second[ahead].row].data());
+        }
+        const bool second_first = bytes_less(texts[second->row], texts[first->row]);
+        order.push_back(second_first ? (second++)->row : (first++)->row);
+    }
+    for (; first != middle; ++first) {
+        order.push_back(first->row);
+    }
+    for (; second != entries.end(); ++second) {
+        order.push_back(second->row);
+    }
+    return order;
+}
+
 // Every row's index, ordered by `column` ascending: a date by its numbers, a title or an address by
 // its GBK bytes (which put Chinese in pinyin order); rows that tie keep the file's order.
 std::vector<std::uint32_t> rows_ordered_by(const CheckListRows& rows, std::size_t column) {
@@ -127,18 +181,17 @@ std::vector<std::uint32_t> rows_ordered_by(const CheckListRows& rows, std::size_
     for (std::size_t row = 0; row < rows.size(); ++row) {
         entries[row].row = static_cast<std::uint32_t>(row);
     }
-    if (column == date_column) {
-        for (SortEntry& entry : entries) {
-            entry.packed[0] = date_order(rows.cell(entry.row, column));
-        }
-        std::sort(entries.begin(), entries.end(), packed_less);
-    } else {
+    if (column != date_column) {
         std::vector<std::string_view> texts(rows.size());
         for (std::size_t row = 0; row < rows.size(); ++row) {
             texts[row] = rows.cell(row, column);
         }
-        sort_by_bytes(entries.begin(), entries.end(), texts, 0);
+        return rows_by_bytes(entries, texts);
     }
+    for (SortEntry& entry : entries) {
+        entry.packed[0] = date_order(rows.cell(entry.row, column));
+    }
+    std::sort(entries.begin(), entries.end(), packed_less);
     std::vector<std::uint32_t> order(entries.size());
     std::transform(entries.begin(), entries.end(), order.begin(), [](const SortEntry& entry) { return entry.row; });
     return order;
@@ -155,7 +208,8 @@ bool row_matches(const CheckListRows& rows, std::size_t row, const TextQuery& qu
     const auto end_of = [](const TextSpan& span) { return span.begin + span.length; };
     if (!date || !title || !address || date->length == 0 || title->length == 0 || address->length == 0 ||
         end_of(*date) > title->begin || end_of(*title) > address->begin) {
-        return query.matches({rows.cell(row, date_column), rows.cell(row, title_column), rows.cell(row, address_column)});
+        return query.matches(
+            {rows.cell(row, date_column), rows.cell(row, title_column), rows.cell(row, address_column)});
     }
     const std::string_view line = rows.shared().substr(date->begin, end_of(*address) - date->begin);
     const std::array<TextSpan, 3> cells{TextSpan{0, date->length}, TextSpan{title->begin - date->begin, title->length},

@@ -129,6 +129,7 @@ private slots:
     void sort_headerClicks_orderRowsKeepingTheirNumbers_data();
     void sort_headerClicks_orderRowsKeepingTheirNumbers();
     void sort_titlesAlikeForLong_orderByTheirWholeText();
+    void sort_manyRecords_orderAsOneStableSortOfTheirBytes();
     void keys_escapeClearsThenCloses_ctrlFFindsTheField();
     void doubleClick_onARow_usesItsAddress();
     void space_ticksSelectedRowsThenUnticksThem();
@@ -299,6 +300,42 @@ void HistorySearchTest::sort_titlesAlikeForLong_orderByTheirWholeText() {
     QCOMPARE(first_column(window), (QStringList{u"3"_s, u"2"_s, u"4"_s, u"1"_s}));
     window.sort_records(2, true);
     QCOMPARE(first_column(window), (QStringList{u"1"_s, u"4"_s, u"2"_s, u"3"_s}));
+}
+
+// A history long enough to be listed and sorted in two halves at once: titles of every kind (equal
+// ones, ones alike for their first 40 bytes, Chinese and ASCII, empty) spread over both halves. The
+// order is that of one stable sort of the titles' GBK bytes, numbers and all.
+void HistorySearchTest::sort_manyRecords_orderAsOneStableSortOfTheirBytes() {
+    const QString alike = QString(20, u'长');
+    const QStringList pool{u"庆余年 第1集"_s, u"庆余年 第10集"_s, u"庆余年 第2集"_s, alike + u"B"_s, alike + u"A"_s,
+                           alike, u"Zebra"_s, u"zebra"_s, u"繁花"_s, QString(), u"繁花 第3集 | 腾讯视频"_s};
+    constexpr int count = 9001;
+    QStringList lines;
+    std::vector<std::pair<Text, int>> titles;
+    for (int i = 0; i < count; ++i) {
+        // Unique dates, a title from the pool in an order of no pattern.
+        const QString date = u"2020年%1月%2日%3时%4分"_s.arg(1 + i / 1000).arg(1 + i / 40 % 25).arg(i / 20 % 2).arg(i % 20);
+        const QString title = pool[(i * 7919) % pool.size()];
+        lines << date + u'=' + title + u"|http://v.example/"_s + QString::number(i);
+        titles.emplace_back(lorvane::from_qstring(title), i + 1);
+    }
+    std::stable_sort(titles.begin(), titles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList ascending;
+    for (const auto& [title, number] : titles) {
+        ascending << QString::number(number);
+    }
+    const DataDir dir;
+    QVERIFY(dir.write_data_file(data_file(lines)));
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    QCOMPARE(window.records().row_count(), count);
+    window.sort_records(2, false);
+    QCOMPARE(first_column(window), ascending);
+    window.sort_records(0, false);
+    window.sort_records(2, true);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(first_column(window), descending);
 }
 
 void HistorySearchTest::keys_escapeClearsThenCloses_ctrlFFindsTheField() {
