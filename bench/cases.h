@@ -46,6 +46,10 @@ public:
     std::size_t file_bytes() const { return bytes_.size(); }
     // Writes the generated file again, so that each case starts from the same bytes.
     void restore() const;
+    // The same, unless the file is still the one restore() wrote last (its inode, size and time of
+    // change unchanged): a case that only reads it does not have megabytes written and flushed
+    // right before its time when the case before it left the file alone.
+    void restore_if_changed() const;
 
 private:
     QTemporaryDir dir_;
@@ -53,6 +57,14 @@ private:
     DataFile data_;
     std::size_t records_;
     Text bytes_;
+    struct Written {
+        unsigned long long inode = 0;
+        long long size = -1;
+        long long changed_ns = 0;
+        bool operator==(const Written&) const = default;
+    };
+    Written written_now() const;
+    mutable Written restored_;
 };
 
 // The program's services over the data file of `program_folder`, except that the fetch answers with

@@ -144,7 +144,7 @@ Run machine_write_run(const ProgramFolder& folder) {
 
 Run read_and_list_run(const ProgramFolder& folder) {
     return [&folder] {
-        folder.restore();
+        folder.restore_if_changed();
         return read_and_list_once(folder);
     };
 }

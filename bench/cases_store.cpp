@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -102,6 +103,24 @@ void ProgramFolder::restore() const {
     // otherwise the case's own flush of the data file would also wait for these megabytes.
     if (::fsync(file.handle()) != 0) {
         fail("cannot flush the data file");
+    }
+    file.close();
+    restored_ = written_now();
+}
+
+ProgramFolder::Written ProgramFolder::written_now() const {
+    struct stat status {};
+    if (::stat(data_.path().c_str(), &status) != 0) {
+        return {};
+    }
+    constexpr long long ns_per_s = 1000000000;
+    return {static_cast<unsigned long long>(status.st_ino), static_cast<long long>(status.st_size),
+            static_cast<long long>(status.st_mtim.tv_sec) * ns_per_s + status.st_mtim.tv_nsec};
+}
+
+void ProgramFolder::restore_if_changed() const {
+    if (restored_.size < 0 || written_now() != restored_) {
+        restore();
     }
 }
 

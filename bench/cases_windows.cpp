@@ -85,7 +85,7 @@ struct MainOver {
 Run history_window_run(const ProgramFolder& folder) {
     const auto over = std::make_shared<MainOver>(folder);
     return [&folder, over] {
-        folder.restore();
+        folder.restore_if_changed();
         const Stopwatch watch;
         const auto window = std::make_unique<HistoryWindow>(over->services, over->main);
         show_painted(*window);

@@ -142,17 +142,17 @@ Figures measure(std::size_t records, const Options& options) {
         // What the window targets compare, in turn.
         const std::vector<std::vector<double>> times = times_in_turn(
             options.repetitions,
-            {read_and_list_run(folder), machine_write_run(folder), history_window_run(folder), toolkit_rows_run(folder),
-             remove_ticked_run(folder), combine_run(folder), history_sort_run(folder), history_reverse_run(folder)});
+            {read_and_list_run(folder), history_window_run(folder), toolkit_rows_run(folder), history_sort_run(folder),
+             history_reverse_run(folder), machine_write_run(folder), remove_ticked_run(folder), combine_run(folder)});
         f.read = spread_of(times[0]);
-        f.write = spread_of(times[1]);
-        f.floor = spread_of(summed(times[0], times[1]));
-        f.history_window = spread_of(times[2]);
-        f.toolkit_rows = spread_of(times[3]);
-        f.remove_ticked = spread_of(times[4]);
-        f.combine = spread_of(times[5]);
-        f.sort_title = spread_of(times[6]);
-        f.sort_reverse = spread_of(times[7]);
+        f.history_window = spread_of(times[1]);
+        f.toolkit_rows = spread_of(times[2]);
+        f.sort_title = spread_of(times[3]);
+        f.sort_reverse = spread_of(times[4]);
+        f.write = spread_of(times[5]);
+        f.floor = spread_of(summed(times[0], times[5]));
+        f.remove_ticked = spread_of(times[6]);
+        f.combine = spread_of(times[7]);
     }
     {
         const std::vector<std::vector<double>> times =
