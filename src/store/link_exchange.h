@@ -113,8 +113,8 @@ bool add_links_to(profile::Document& document, const std::vector<CombinationLink
 // after them in the file, in the plan's order, so the caller adds them to what it shows. Otherwise
 // `content` is the file's bytes as written, when links were added and written, so that whoever
 // lists them need not read the file again. `prepare`, when given, gets the added links while the file
-// goes to the disk, when they will stand after those shown: to make ready what shows them, which the
-// caller puts in place once `appended` says the write went through.
+// goes to the disk, when they will stand after those shown: to show them, when the caller shows what
+// the file holds should `appended` come back false after all (the write failed).
 struct ImportResult {
     ImportPlan plan;
     bool written = false;

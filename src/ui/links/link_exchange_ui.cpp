@@ -134,19 +134,17 @@ void LinkManagerWindow::import_links_from_address(const Text& address) {
 }
 
 void LinkManagerWindow::import_list(std::string_view bytes) {
-    // The list is read while the data file is; the rows of the new links are made while the file goes
-    // to the disk, and shown once it is there.
-    CheckListRows new_rows;
+    // The list is read while the data file is; the rows of the new links are put in the list while the
+    // file goes to the disk (nothing is painted before this returns). Should the write fail, the list
+    // is made anew from the file below, without them.
     ImportResult imported = import_link_file(
         services_.data, bytes, [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); },
-        [this, &new_rows](const std::vector<CombinationLink>& added) { new_rows = link_rows_after_list(added); });
-    ImportPlan& plan = imported.plan;
+        [this](const std::vector<CombinationLink>& added) { append_link_rows(added, link_rows_after_list(added)); });
+    const ImportPlan& plan = imported.plan;
     const std::size_t added = plan.added.size();
     const bool stored = imported.written;
-    if (imported.appended) {
-        // The file held what the list shows, and the new links went in after it: only they are new.
-        append_link_rows(std::move(plan.added), new_rows);
-    } else {
+    if (!imported.appended) {
+        // The file held other links than the list shows, or the write failed: the list shows the file.
         const DataSnapshot data = imported.content ? DataSnapshot::of_bytes(std::move(*imported.content))
                                                    : DataSnapshot::load(services_.data);
         relist_links(data);

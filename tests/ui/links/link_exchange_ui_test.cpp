@@ -22,6 +22,13 @@
 
 #include <functional>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 using lorvane::LinkManagerWindow;
 using lorvane::MessageBox;
@@ -79,6 +86,7 @@ private slots:
     void import_listsWhatTheFileHolds_data();
     void import_listsWhatTheFileHolds();
     void import_readOnlyDataFile_reportsAndChangesNothing();
+    void import_replacingTheFileFails_listShowsTheFileWithoutTheNewRows();
     void import_unreadableFile_saysSo();
     void export_thenImportIntoAnEmptyList_givesTheSameLinks_data();
     void export_thenImportIntoAnEmptyList_givesTheSameLinks();
@@ -205,6 +213,68 @@ void LinkExchangeUiTest::import_readOnlyDataFile_reportsAndChangesNothing() {
     const QString path = dir.data_folder() + u"/../import.txt"_s;
     QVERIFY(write_file(path, "乙,https://b.example/?u=\n"));
     Windows windows(dir);
+    const MessageBox::Recorder recorder;
+    ModalAnswerer answerer;
+    windows.manager.import_links_from(path);
+    QCOMPARE(logged_boxes(recorder), QStringList{save_failed_box});
+    QCOMPARE(bytes(dir.read_data_file()), bytes(file_of(stored)));
+    QCOMPARE(rows_of(windows.manager.list_model()), QStringList{u"1|甲|https://a.example/?u="_s});
+}
+
+namespace {
+
+// A folder marked append-only for as long as this lives: files may be made in it, but none replaced
+// or removed, whoever asks. The data file stays writable, so a write gets as far as the new file and
+// fails to put it in the old one's place.
+class AppendOnlyFolder {
+public:
+    explicit AppendOnlyFolder(const QString& folder) {
+#ifdef __linux__
+        fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+            original_ = flags;
+            flags |= FS_APPEND_FL;
+            set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+#else
+        static_cast<void>(folder);
+#endif
+    }
+    ~AppendOnlyFolder() {
+#ifdef __linux__
+        if (set_) {
+            ::ioctl(fd_, FS_IOC_SETFLAGS, &original_);
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+#endif
+    }
+    AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+    AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+    bool set() const { return set_; }
+
+private:
+    int fd_ = -1;
+    int original_ = 0;
+    bool set_ = false;
+};
+
+} // namespace
+
+// The new rows go into the list while the file is written; when the write then fails, the list shows
+// the file as it is, without them.
+void LinkExchangeUiTest::import_replacingTheFileFails_listShowsTheFileWithoutTheNewRows() {
+    DataDir dir;
+    QVERIFY(dir.write_data_file(file_of(stored)));
+    const QString path = dir.data_folder() + u"/../import.txt"_s;
+    QVERIFY(write_file(path, "乙,https://b.example/?u=\n丙,https://c.example/?u=\n"));
+    Windows windows(dir);
+    const AppendOnlyFolder folder(dir.data_folder());
+    if (!folder.set()) {
+        QSKIP("this file system cannot mark a folder append-only here");
+    }
     const MessageBox::Recorder recorder;
     ModalAnswerer answerer;
     windows.manager.import_links_from(path);
