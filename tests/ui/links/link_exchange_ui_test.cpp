@@ -85,8 +85,8 @@ private slots:
     void import_eachFormAndEncoding_addsNewLinksInOneWriteAndSaysWhat();
     void import_listsWhatTheFileHolds_data();
     void import_listsWhatTheFileHolds();
-    void import_readOnlyDataFile_reportsAndChangesNothing();
-    void import_replacingTheFileFails_listShowsTheFileWithoutTheNewRows();
+    void import_fileNotWritten_reportsAndListsTheFileAsItIs_data();
+    void import_fileNotWritten_reportsAndListsTheFileAsItIs();
     void import_unreadableFile_saysSo();
     void export_thenImportIntoAnEmptyList_givesTheSameLinks_data();
     void export_thenImportIntoAnEmptyList_givesTheSameLinks();
@@ -206,26 +206,11 @@ void LinkExchangeUiTest::import_listsWhatTheFileHolds() {
     QCOMPARE(windows.manager.listed_names(), fresh.listed_names());
 }
 
-void LinkExchangeUiTest::import_readOnlyDataFile_reportsAndChangesNothing() {
-    DataDir dir;
-    QVERIFY(dir.write_data_file(file_of(stored)));
-    QVERIFY(lorvane::test::make_read_only(dir));
-    const QString path = dir.data_folder() + u"/../import.txt"_s;
-    QVERIFY(write_file(path, "乙,https://b.example/?u=\n"));
-    Windows windows(dir);
-    const MessageBox::Recorder recorder;
-    ModalAnswerer answerer;
-    windows.manager.import_links_from(path);
-    QCOMPARE(logged_boxes(recorder), QStringList{save_failed_box});
-    QCOMPARE(bytes(dir.read_data_file()), bytes(file_of(stored)));
-    QCOMPARE(rows_of(windows.manager.list_model()), QStringList{u"1|甲|https://a.example/?u="_s});
-}
-
 namespace {
 
 // A folder marked append-only for as long as this lives: files may be made in it, but none replaced
 // or removed, whoever asks. The data file stays writable, so a write gets as far as the new file and
-// fails to put it in the old one's place.
+// fails to put it in the old one's place. An empty name marks nothing.
 class AppendOnlyFolder {
 public:
     explicit AppendOnlyFolder(const QString& folder) {
@@ -263,16 +248,25 @@ private:
 
 } // namespace
 
-// The new rows go into the list while the file is written; when the write then fails, the list shows
-// the file as it is, without them.
-void LinkExchangeUiTest::import_replacingTheFileFails_listShowsTheFileWithoutTheNewRows() {
+void LinkExchangeUiTest::import_fileNotWritten_reportsAndListsTheFileAsItIs_data() {
+    QTest::addColumn<bool>("append_only_folder");
+    // Refused before anything is written.
+    QTest::newRow("read-only data file") << false;
+    // The new rows go into the list while the file is written; the write then fails at its end, and
+    // the list shows the file as it is, without them.
+    QTest::newRow("data file cannot be replaced") << true;
+}
+
+void LinkExchangeUiTest::import_fileNotWritten_reportsAndListsTheFileAsItIs() {
+    QFETCH(const bool, append_only_folder);
     DataDir dir;
     QVERIFY(dir.write_data_file(file_of(stored)));
+    QVERIFY(append_only_folder || lorvane::test::make_read_only(dir));
     const QString path = dir.data_folder() + u"/../import.txt"_s;
     QVERIFY(write_file(path, "乙,https://b.example/?u=\n丙,https://c.example/?u=\n"));
     Windows windows(dir);
-    const AppendOnlyFolder folder(dir.data_folder());
-    if (!folder.set()) {
+    const AppendOnlyFolder folder(append_only_folder ? dir.data_folder() : QString());
+    if (append_only_folder && !folder.set()) {
         QSKIP("this file system cannot mark a folder append-only here");
     }
     const MessageBox::Recorder recorder;
