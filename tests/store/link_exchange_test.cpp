@@ -2,6 +2,7 @@
 
 #include "store/data_file.h"
 #include "store/data_folder.h"
+#include "store/json5.h"
 #include "store/profile.h"
 #include "store/section_keys.h"
 #include "text/gbk.h"
@@ -453,6 +454,37 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenJson,
                                          BrokenRow{"twoDocuments", "[] []", "值后面还有多余的内容(第 3 字节处)"},
                                          BrokenRow{"tooDeep", std::string(300, '['), "嵌套太深(第 256 字节处)"}),
                          [](const testing::TestParamInfo<BrokenRow>& info) { return std::string(info.param.label); });
+
+// A string's end, an escape, the other quote and a line end are each found wherever they stand in
+// strings of every length up to 20 bytes, in strings of both quotes.
+TEST(Json5File, aStringEndsWhereItsQuoteStandsWhateverItsLength) {
+    for (const char quote : {'"', '\''}) {
+        const char other = quote == '"' ? '\'' : '"';
+        for (std::size_t length = 0; length <= 20; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                const std::string before(at, 'x');
+                const std::string after(length - at, 'y');
+                SCOPED_TRACE(std::string(1, quote) + " " + std::to_string(length) + " " + std::to_string(at));
+                const auto read = [&](const std::string& inside) -> std::optional<std::string> {
+                    const std::string document = "[" + std::string(1, quote) + inside + quote + ", 1]";
+                    json5::Reader reader;
+                    const json5::Value* value = reader.read(document);
+                    if (value == nullptr || value->count != 2 || value->items[0].kind != json5::Kind::string) {
+                        return std::nullopt;
+                    }
+                    return std::string(value->items[0].text);
+                };
+                EXPECT_EQ(read(before + after), before + after);
+                EXPECT_EQ(read(before + other + after), before + other + after);
+                EXPECT_EQ(read(before + "\\" + quote + after), before + quote + after);
+                EXPECT_EQ(read(before + "\\n" + after), before + "\n" + after);
+                EXPECT_EQ(read(before + "\\\\" + after), before + "\\" + after);
+                EXPECT_EQ(read(before + "\n" + after), std::nullopt);
+                EXPECT_EQ(read(before + "\r" + after), std::nullopt);
+            }
+        }
+    }
+}
 
 TEST(Json5File, surrogatePairsJoinAndLoneHalvesBecomeQuestionMarks) {
     // U+1F600 is no GBK character: "?" in the program's text, as from any UTF-8 file.
