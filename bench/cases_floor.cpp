@@ -150,21 +150,9 @@ Run read_and_list_run(const ProgramFolder& folder) {
 }
 
 FloorTimes time_floor(const ProgramFolder& folder, int repetitions) {
-    folder.restore();
-    std::vector<double> totals;
-    std::vector<double> reads;
-    std::vector<double> writes;
-    // The first run warms up and is not counted.
-    for (int run = 0; run <= repetitions; ++run) {
-        const double read = read_and_list_once(folder);
-        const double write = write_once(folder);
-        if (run > 0) {
-            totals.push_back(read + write);
-            reads.push_back(read);
-            writes.push_back(write);
-        }
-    }
-    return {spread_of(std::move(totals)), spread_of(std::move(reads)), spread_of(std::move(writes))};
+    const std::vector<std::vector<double>> times =
+        times_in_turn(repetitions, {read_and_list_run(folder), machine_write_run(folder)});
+    return {spread_of(summed(times[0], times[1])), spread_of(times[0]), spread_of(times[1])};
 }
 
 } // namespace lorvane::bench

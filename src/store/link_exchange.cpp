@@ -108,18 +108,23 @@ Text name_with_room(std::string_view name) {
 // Each field becomes one string: a converted one is kept as the converter gave it when it needs no
 // trimming (a name then only lacks the room for a number when it is too long to be held inside).
 std::vector<CombinationLink> in_program_text(const std::vector<SpelledLink>& spelled) {
+    // Which fields the converter takes, name and address of each link in turn.
+    std::vector<bool> is_foreign;
+    is_foreign.reserve(spelled.size() * 2);
     std::vector<std::string_view> foreign;
     for (const SpelledLink& link : spelled) {
         for (const std::string_view field : {link.name, link.address}) {
-            if (next_lead_byte(field, 0) != field.size()) {
+            is_foreign.push_back(next_lead_byte(field, 0) != field.size());
+            if (is_foreign.back()) {
                 foreign.push_back(field);
             }
         }
     }
     TextList converted = foreign.empty() ? TextList() : utf8_to_gbk_each(foreign);
     std::size_t next = 0;
+    std::size_t field_number = 0;
     const auto field_of = [&](std::string_view field, bool is_name) {
-        if (next_lead_byte(field, 0) == field.size()) {
+        if (!is_foreign[field_number++]) {
             const std::string_view trimmed = trim_blanks(field);
             return is_name ? name_with_room(trimmed) : Text(trimmed);
         }
@@ -278,15 +283,14 @@ ParsedLinks links_of_lines(std::string_view text) {
 // The links of a text file's lines, in the program's text. A line ends at a CR or an LF, so the
 // halves of a long text meet right after one.
 ParsedLinks parse_text(std::string_view text) {
-    const auto read = [](std::string_view lines) { return links_of_lines(lines); };
     const std::size_t line_end = find_any_byte(text.substr(text.size() / 2), "\r\n");
     constexpr std::size_t typical_line = 64;
     if (text.size() < links_worth_a_thread * typical_line || line_end == std::string_view::npos) {
-        return read(text);
+        return links_of_lines(text);
     }
     const std::size_t middle = text.size() / 2 + line_end + 1;
     return read_in_halves(
-        [&read, text, middle](int half) { return read(half == 0 ? text.substr(0, middle) : text.substr(middle)); });
+        [text, middle](int half) { return links_of_lines(half == 0 ? text.substr(0, middle) : text.substr(middle)); });
 }
 
 // The string of the first of `fields` that holds one.

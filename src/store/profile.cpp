@@ -596,13 +596,14 @@ void Document::for_each_entry(std::string_view section, const VisitEntry& visit)
 
 // One half of a section's lines, walked on a thread of its own: for each line its "=", its key's hash
 // and the first line of its key + 1 (0 for no key), first among the half's own lines, then among the
-// lines before the half. A bit for each hash's low bits tells at once of nearly every key of a later
-// half that this half does not hold it: the bits fit a processor's nearer cache, the index does not.
+// lines before the half. In the first half, a bit for each hash's low bits tells at once of nearly every
+// key of the later half that this half does not hold it: the bits fit a processor's nearer cache, the
+// index does not.
 struct Document::HalfWalk {
     static constexpr std::size_t hash_bit_count = std::size_t{1} << 20;
-    HalfWalk(std::size_t first, std::size_t end)
+    HalfWalk(std::size_t first, std::size_t end, bool looked_up)
         : first(first), end(end), equals(end - first), hashes(end - first), owners(end - first),
-          seen(empty_index<NameSlot>(end - first)), hash_bits(hash_bit_count / 64) {}
+          seen(empty_index<NameSlot>(end - first)), hash_bits(looked_up ? hash_bit_count / 64 : 0) {}
     bool may_hold(std::uint32_t hash) const {
         const std::size_t bit = hash % hash_bit_count;
         return (hash_bits[bit / 64] >> (bit % 64) & 1) != 0;
@@ -623,8 +624,10 @@ void Document::walk_half(HalfWalk& half) const {
                   half.equals[i] = equals;
                   half.hashes[i] = hash;
                   half.owners[i] = owner;
-                  const std::size_t bit = hash % HalfWalk::hash_bit_count;
-                  half.hash_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                  if (!half.hash_bits.empty()) {
+                      const std::size_t bit = hash % HalfWalk::hash_bit_count;
+                      half.hash_bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+                  }
               });
 }
 
@@ -692,11 +695,11 @@ void Document::for_each_entry_in_halves(std::string_view section, const VisitEnt
     // The second half also looks its keys up among the first half's: it gets a few lines less, so
     // that both end about together.
     const std::size_t middle = *header + 1 + (end - *header - 1) * 5 / 9;
-    HalfWalk first(*header + 1, middle);
+    HalfWalk first(*header + 1, middle, true);
     std::promise<void> first_walked;
     std::future<void> first_ready = first_walked.get_future();
     std::future<void> second = beside([&] {
-        HalfWalk later(middle, end);
+        HalfWalk later(middle, end, false);
         walk_half(later);
         first_ready.wait();
         take_earlier_owners(later, first);
