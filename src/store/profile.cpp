@@ -695,24 +695,28 @@ void Document::for_each_entry_in_halves(std::string_view section, const VisitEnt
     // The second half also looks its keys up among the first half's: it gets a few lines less, so
     // that both end about together.
     const std::size_t middle = *header + 1 + (end - *header - 1) * 5 / 9;
-    HalfWalk first(*header + 1, middle, true);
+    // The second half reads the first half's keys while the first half's lines are visited: their
+    // walk lies apart from this thread's stack, which the visits write at every line.
+    OwnLines<HalfWalk> first{HalfWalk(*header + 1, middle, true)};
     std::promise<void> first_walked;
     std::future<void> first_ready = first_walked.get_future();
-    std::future<void> second = beside([&] {
+    std::future<void> second = beside([&, header_line = *header] {
+        // Its own copy of the visitor, read at every line, on this thread's stack for the same reason.
+        const VisitEntry visit = visit_second;
         HalfWalk later(middle, end, false);
         walk_half(later);
         first_ready.wait();
-        take_earlier_owners(later, first);
-        visit_half(later, *header, visit_second);
+        take_earlier_owners(later, first.value);
+        visit_half(later, header_line, visit);
     });
     try {
-        walk_half(first);
+        walk_half(first.value);
     } catch (...) {
         first_walked.set_value(); // the second half must not wait for ever: `second` waits for it
         throw;
     }
     first_walked.set_value();
-    visit_half(first, *header, visit_first);
+    visit_half(first.value, *header, visit_first);
     second.get();
 }
 

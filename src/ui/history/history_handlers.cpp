@@ -7,6 +7,7 @@
 #include "store/history_record.h"
 #include "store/section_keys.h"
 #include "store/snapshot.h"
+#include "text/beside.h"
 #include "text/gbk.h"
 #include "ui/kit/check_list.h"
 #include "ui/kit/message_box.h"
@@ -73,7 +74,6 @@ CheckListRows history_rows(DataSnapshot data) {
     // Room for as many rows as records of a usual length would fill the file with.
     constexpr std::size_t usual_record_bytes = 128;
     const std::size_t rows_expected = data.bytes().size() / usual_record_bytes;
-    rows.reserve(rows_expected);
     // The rows name parts of the file's bytes, which they keep: a long history is held once.
     const std::string_view bytes = data.bytes();
     const Text header = section_header(history_section());
@@ -82,18 +82,23 @@ CheckListRows history_rows(DataSnapshot data) {
         // The listing and the lookups take the same header line and the same lines after it, as they do
         // in every file the program writes: one walk over the section gives each line's key and the
         // value that reading the key would give. A long section's second half is walked on a thread of
-        // its own, its rows made apart and put after the first half's.
-        CheckListRows later(history_column_count);
-        later.reserve(rows_expected / 2);
+        // its own, its rows made apart and put after the first half's. Each half's rows, written at
+        // every line, lie on cache lines of their own.
+        OwnLines<CheckListRows> first{CheckListRows(history_column_count)};
+        OwnLines<CheckListRows> later{CheckListRows(history_column_count)};
+        first.value.reserve(rows_expected);
+        later.value.reserve(rows_expected / 2);
         const auto add_to = [bytes](CheckListRows& to) {
             return [&to, bytes](const profile::Document::EntryLine& entry) {
                 add_history_row(to, bytes, entry.place, entry.before_equals,
                                 entry.value ? entry_as_read(*entry.value) : std::string_view());
             };
         };
-        data.document().for_each_entry_in_halves(history_section(), add_to(rows), add_to(later));
-        rows.append_sharing_text(later);
+        data.document().for_each_entry_in_halves(history_section(), add_to(first.value), add_to(later.value));
+        first.value.append_sharing_text(later.value);
+        rows = std::move(first.value);
     } else {
+        rows.reserve(rows_expected);
         // Where they differ (a zero byte or Ctrl+Z cutting the text short, a header written twice in
         // other cases), every listed key is read as it would be alone.
         const std::vector<TextSpan> keys = data.list_section_key_spans(header);
