@@ -248,7 +248,7 @@ std::optional<SpelledLink> line_link(std::string_view line, Unescaped& unescaped
 constexpr std::size_t links_worth_a_thread = 4096;
 
 template <typename ReadHalf> ParsedLinks read_in_halves(ReadHalf read_half) {
-    std::future<ParsedLinks> later = beside([&read_half] { return read_half(1); });
+    BesideAnswer<ParsedLinks> later = beside([&read_half] { return read_half(1); });
     ParsedLinks parsed = read_half(0);
     ParsedLinks rest = later.get();
     parsed.links.reserve(parsed.links.size() + rest.links.size());
@@ -642,10 +642,10 @@ ImportResult import_from(const DataFile& file, const std::function<ParsedLinks&(
     const auto edit = [&](profile::Document& document) -> std::optional<profile::Parts> {
         // The list first: it may still be read on the other thread. Then the scan takes that thread
         // while the plan is made here. The document's bytes stay as they are until the scan's answer
-        // is in (the future waits for it also when the plan fails).
+        // is in (its answer waits for it also when the plan fails).
         parsed = &parsed_list();
         const std::string_view bytes = document.bytes();
-        std::future<bool> results_kept = beside([bytes] { return may_hold_link_results(bytes); });
+        BesideAnswer<bool> results_kept = beside([bytes] { return may_hold_link_results(bytes); });
         const std::vector<CombinationLink> stored = stored_links(document);
         result.plan = plan_import(std::move(*parsed), stored);
         if (result.plan.added.empty()) {
@@ -688,7 +688,7 @@ ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const Show
 
 ImportResult import_link_file(const DataFile& file, std::string_view bytes, const ShownLinks& shown,
                               const PrepareAdded& prepare) {
-    std::future<ParsedLinks> parsing = beside([bytes] { return parse_link_file(bytes); });
+    BesideAnswer<ParsedLinks> parsing = beside([bytes] { return parse_link_file(bytes); });
     std::optional<ParsedLinks> parsed;
     const auto parsed_list = [&]() -> ParsedLinks& {
         if (!parsed) {

@@ -700,7 +700,7 @@ void Document::for_each_entry_in_halves(std::string_view section, const VisitEnt
     OwnLines<HalfWalk> first{HalfWalk(*header + 1, middle, true)};
     std::promise<void> first_walked;
     std::future<void> first_ready = first_walked.get_future();
-    std::future<void> second = beside([&, header_line = *header] {
+    BesideAnswer<void> second = beside([&, header_line = *header] {
         // Its own copy of the visitor, read at every line, on this thread's stack for the same reason.
         const VisitEntry visit = visit_second;
         HalfWalk later(middle, end, false);

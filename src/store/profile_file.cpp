@@ -111,7 +111,7 @@ bool update_parts(const Text& path, const std::function<std::optional<Parts>(Doc
     if (!while_writing) {
         return replace_file(path, *parts, state.file);
     }
-    std::future<bool> written = beside([&] { return replace_file(path, *parts, state.file); });
+    BesideAnswer<bool> written = beside([&] { return replace_file(path, *parts, state.file); });
     // Should the work fail, the write still ends (or, without a second thread, never starts) before the
     // parts' bytes go.
     while_writing();

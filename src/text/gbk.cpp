@@ -194,7 +194,7 @@ TextList utf8_to_gbk_each(const std::vector<std::string_view>& utf8_texts) {
     const auto middle = utf8_texts.begin() + static_cast<std::ptrdiff_t>(utf8_texts.size() / 2);
     const std::vector<std::string_view> first(utf8_texts.begin(), middle);
     const std::vector<std::string_view> second(middle, utf8_texts.end());
-    std::future<TextList> later = beside([&second] { return each_in_one_run(second); });
+    BesideAnswer<TextList> later = beside([&second] { return each_in_one_run(second); });
     TextList out = each_in_one_run(first);
     TextList rest = later.get();
     out.reserve(out.size() + rest.size());

@@ -17,7 +17,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <future>
 #include <iterator>
 
 namespace lorvane {
@@ -148,7 +147,7 @@ std::vector<std::uint32_t> rows_by_bytes(std::vector<SortEntry>& entries, const 
         return order;
     }
     const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
-    std::future<void> later = beside([&] { sort_by_bytes(middle, entries.end(), texts, 0); });
+    BesideAnswer<void> later = beside([&] { sort_by_bytes(middle, entries.end(), texts, 0); });
     sort_by_bytes(entries.begin(), middle, texts, 0);
     later.get();
     auto first = entries.begin();
