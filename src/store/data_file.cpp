@@ -153,9 +153,8 @@ bool DataFile::change(const std::function<bool(profile::Document&)>& edit) const
     return profile::update(path_, edit);
 }
 
-bool DataFile::change_in_parts(const std::function<std::optional<profile::Parts>(profile::Document&)>& edit,
-                               const std::function<void()>& while_writing) const {
-    return profile::update_parts(path_, edit, while_writing);
+bool DataFile::change_in_parts(const std::function<std::optional<profile::Parts>(profile::Document&)>& edit) const {
+    return profile::update_parts(path_, edit);
 }
 
 bool section_present(const Text& text, const Text& name) {

@@ -89,9 +89,8 @@ public:
     // the change reached the disk, or when `edit` returned false.
     bool change(const std::function<bool(profile::Document&)>& edit) const;
     // As change, but `edit` gives the new content as parts (see profile::update_parts) and writes
-    // nothing when it gives none; `while_writing` runs while they go to the disk.
-    bool change_in_parts(const std::function<std::optional<profile::Parts>(profile::Document&)>& edit,
-                         const std::function<void()>& while_writing = {}) const;
+    // nothing when it gives none.
+    bool change_in_parts(const std::function<std::optional<profile::Parts>(profile::Document&)>& edit) const;
 
 private:
     Text folder_;

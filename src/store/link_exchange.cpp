@@ -626,28 +626,19 @@ Text joined(const profile::Parts& parts) {
 
 // The import, with the parsed list asked for under the lock, once the data file is read.
 ImportResult import_from(const DataFile& file, const std::function<ParsedLinks&()>& parsed_list,
-                         const ShownLinks& shown, const PrepareAdded& prepare) {
+                         const ShownLinks& shown) {
     ImportResult result;
-    ParsedLinks* parsed = nullptr;
     bool refused = false;
     Text inserted; // the new lines, written between the bytes read
-    // While the bytes go to the disk: what is left of the parsed list is let go of, and the caller
-    // prepares what shows the added links.
-    const auto while_writing = [&] {
-        std::vector<CombinationLink>().swap(parsed->links);
-        if (prepare && result.appended) {
-            prepare(result.plan.added);
-        }
-    };
     const auto edit = [&](profile::Document& document) -> std::optional<profile::Parts> {
         // The list first: it may still be read on the other thread. Then the scan takes that thread
         // while the plan is made here. The document's bytes stay as they are until the scan's answer
         // is in (its answer waits for it also when the plan fails).
-        parsed = &parsed_list();
+        ParsedLinks& parsed = parsed_list();
         const std::string_view bytes = document.bytes();
         BesideAnswer<bool> results_kept = beside([bytes] { return may_hold_link_results(bytes); });
         const std::vector<CombinationLink> stored = stored_links(document);
-        result.plan = plan_import(std::move(*parsed), stored);
+        result.plan = plan_import(std::move(parsed), stored);
         if (result.plan.added.empty()) {
             return std::nullopt;
         }
@@ -669,7 +660,10 @@ ImportResult import_from(const DataFile& file, const std::function<ParsedLinks&(
         }
         return parts;
     };
-    result.written = file.change_in_parts(edit, while_writing);
+    // Nothing else is done while the bytes go to the disk: a thread that fills memory beside a long
+    // write has been seen to hold the write up for a tenth of a second and more (on a virtual machine,
+    // about one import in four).
+    result.written = file.change_in_parts(edit);
     result.written = result.written && !refused;
     if (!result.written) {
         result.appended = false;
@@ -680,14 +674,12 @@ ImportResult import_from(const DataFile& file, const std::function<ParsedLinks&(
 
 } // namespace
 
-ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown,
-                          const PrepareAdded& prepare) {
+ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown) {
     return import_from(
-        file, [&parsed]() -> ParsedLinks& { return parsed; }, shown, prepare);
+        file, [&parsed]() -> ParsedLinks& { return parsed; }, shown);
 }
 
-ImportResult import_link_file(const DataFile& file, std::string_view bytes, const ShownLinks& shown,
-                              const PrepareAdded& prepare) {
+ImportResult import_link_file(const DataFile& file, std::string_view bytes, const ShownLinks& shown) {
     BesideAnswer<ParsedLinks> parsing = beside([bytes] { return parse_link_file(bytes); });
     std::optional<ParsedLinks> parsed;
     const auto parsed_list = [&]() -> ParsedLinks& {
@@ -696,7 +688,7 @@ ImportResult import_link_file(const DataFile& file, std::string_view bytes, cons
         }
         return *parsed;
     };
-    ImportResult result = import_from(file, parsed_list, shown, prepare);
+    ImportResult result = import_from(file, parsed_list, shown);
     result.json_error = parsed_list().json_error;
     return result;
 }

@@ -112,9 +112,8 @@ bool add_links_to(profile::Document& document, const std::vector<CombinationLink
 // true when they are what the caller shows. Then `appended` is true and the added links stand right
 // after them in the file, in the plan's order, so the caller adds them to what it shows. Otherwise
 // `content` is the file's bytes as written, when links were added and written, so that whoever
-// lists them need not read the file again. `prepare`, when given, gets the added links while the file
-// goes to the disk, when they will stand after those shown: to show them, when the caller shows what
-// the file holds should `appended` come back false after all (the write failed).
+// lists them need not read the file again. When the write fails, `appended` is false and `content`
+// empty: what the caller shows is to be made anew from the file.
 struct ImportResult {
     ImportPlan plan;
     bool written = false;
@@ -123,14 +122,11 @@ struct ImportResult {
     std::string json_error; // import_link_file: why a file that looked like JSON was read as text
 };
 using ShownLinks = std::function<bool(const std::vector<CombinationLink>& stored)>;
-using PrepareAdded = std::function<void(const std::vector<CombinationLink>& added)>;
 ImportResult import_links(const DataFile& file, const ParsedLinks& parsed, const ShownLinks& shown = {});
-ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown = {},
-                          const PrepareAdded& prepare = {});
+ImportResult import_links(const DataFile& file, ParsedLinks&& parsed, const ShownLinks& shown = {});
 // As import_links of parse_link_file(bytes), the bytes parsed on a thread of their own while the data
 // file is read under the lock (the lock is then held until they are parsed). `json_error` is the
 // parsed list's. The bytes must stay where they are until it returns.
-ImportResult import_link_file(const DataFile& file, std::string_view bytes, const ShownLinks& shown = {},
-                              const PrepareAdded& prepare = {});
+ImportResult import_link_file(const DataFile& file, std::string_view bytes, const ShownLinks& shown = {});
 
 } // namespace lorvane

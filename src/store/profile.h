@@ -217,12 +217,8 @@ bool update(const Text& path, const std::function<bool(Document&)>& change);
 // document's bytes or into text that outlives the call) instead of changing the document: lines
 // inserted into a long file go to the disk without the bytes after them being moved first. Nothing is
 // written when it gives nothing.
-// `while_writing`, when given, runs on the calling thread while the parts go to the disk on another
-// (after `change`, only when there is something to write): work that needs the change made but not
-// yet its outcome, such as preparing what to show of it.
 using Parts = std::vector<std::string_view>;
-bool update_parts(const Text& path, const std::function<std::optional<Parts>(Document&)>& change,
-                  const std::function<void()>& while_writing = {});
+bool update_parts(const Text& path, const std::function<std::optional<Parts>(Document&)>& change);
 
 // As update with Document::remove_keys, but the kept lines go to the disk from where they stand in
 // the bytes read, without being moved together first: for a long section that loses lines all

@@ -7,7 +7,6 @@
 
 #include "platform/files.h"
 #include "store/file_encoding.h"
-#include "text/beside.h"
 
 #include <algorithm>
 #include <chrono>
@@ -93,8 +92,7 @@ std::optional<Text> read_file(const Text& path) {
 }
 
 // Without the lock nothing is written, but a change that needs no writing still holds.
-bool update_parts(const Text& path, const std::function<std::optional<Parts>(Document&)>& parts_to_write,
-                  const std::function<void()>& while_writing) {
+bool update_parts(const Text& path, const std::function<std::optional<Parts>(Document&)>& parts_to_write) {
     const FileLock lock = FileLock::take(path, lock_patience);
     FileState state = read_whole(path);
     if (state.file.status == FileReadStatus::failed) {
@@ -108,14 +106,7 @@ bool update_parts(const Text& path, const std::function<std::optional<Parts>(Doc
     if (!lock.held() || !state.writable_as_gbk || !state.file.writable) {
         return false;
     }
-    if (!while_writing) {
-        return replace_file(path, *parts, state.file);
-    }
-    BesideAnswer<bool> written = beside([&] { return replace_file(path, *parts, state.file); });
-    // Should the work fail, the write still ends (or, without a second thread, never starts) before the
-    // parts' bytes go.
-    while_writing();
-    return written.get();
+    return replace_file(path, *parts, state.file);
 }
 
 bool update(const Text& path, const std::function<bool(Document&)>& change) {

@@ -140,28 +140,25 @@ TEST_F(ProfileFile, updateThatChangesNothingWritesNothing) {
     EXPECT_EQ(stat_of(path_).st_ino, before);
 }
 
-// The parts go to the disk one after the other; the work given to run meanwhile runs once, and only
-// when something is written; the file is in place when the update returns.
-TEST_F(ProfileFile, updateParts_writesThePartsAndRunsTheWorkWhileWriting) {
+// The parts go to the disk one after the other; nothing is written when there is nothing to write, or
+// when the file may not be written, and no temporary file is left behind.
+TEST_F(ProfileFile, updateParts_writesThePartsOrNothing) {
     write_bytes(path_, "[s]\r\na=1\r\n[t]\r\n");
     const Text inserted = "b=2\r\n";
-    int runs = 0;
     const auto insert_after_a = [&inserted](Document& document) -> std::optional<Parts> {
         const std::string_view bytes = document.bytes();
         const std::size_t at = bytes.find("[t]");
         return Parts{bytes.substr(0, at), inserted, bytes.substr(at)};
     };
-    EXPECT_TRUE(update_parts(path_, insert_after_a, [&runs] { ++runs; }));
-    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(update_parts(path_, insert_after_a));
     EXPECT_EQ(hex(*read_bytes(path_)), hex("[s]\r\na=1\r\nb=2\r\n[t]\r\n"));
 
-    EXPECT_TRUE(update_parts(
-        path_, [](Document&) { return std::optional<Parts>(); }, [&runs] { ++runs; }));
-    EXPECT_EQ(runs, 1) << "ran with nothing to write";
+    const ino_t before = stat_of(path_).st_ino;
+    EXPECT_TRUE(update_parts(path_, [](Document&) { return std::optional<Parts>(); }));
+    EXPECT_EQ(stat_of(path_).st_ino, before) << "written with nothing to write";
 
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-    EXPECT_FALSE(update_parts(path_, insert_after_a, [&runs] { ++runs; }));
-    EXPECT_EQ(runs, 1) << "ran for a write that was refused";
+    EXPECT_FALSE(update_parts(path_, insert_after_a));
     EXPECT_EQ(hex(*read_bytes(path_)), hex("[s]\r\na=1\r\nb=2\r\n[t]\r\n"));
     EXPECT_EQ(folder_.names(), (std::vector<std::string>{".URL.ini.lock", "URL.ini"}));
 }

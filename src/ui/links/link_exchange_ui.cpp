@@ -134,16 +134,16 @@ void LinkManagerWindow::import_links_from_address(const Text& address) {
 }
 
 void LinkManagerWindow::import_list(std::string_view bytes) {
-    // The list is read while the data file is; the rows of the new links are put in the list while the
-    // file goes to the disk (nothing is painted before this returns). Should the write fail, the list
-    // is made anew from the file below, without them.
+    // The list is read while the data file is. Once the file holds the new links, their rows go after
+    // the list's; should the write fail, the list is made anew from the file below, without them.
     ImportResult imported = import_link_file(
-        services_.data, bytes, [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); },
-        [this](const std::vector<CombinationLink>& added) { append_link_rows(added, link_rows_after_list(added)); });
+        services_.data, bytes, [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); });
     const ImportPlan& plan = imported.plan;
     const std::size_t added = plan.added.size();
     const bool stored = imported.written;
-    if (!imported.appended) {
+    if (imported.appended) {
+        append_link_rows(plan.added, link_rows_after_list(plan.added));
+    } else {
         // The file held other links than the list shows, or the write failed: the list shows the file.
         const DataSnapshot data = imported.content ? DataSnapshot::of_bytes(std::move(*imported.content))
                                                    : DataSnapshot::load(services_.data);
