@@ -47,8 +47,8 @@ private:
     std::future<T> future_;
 };
 
-// Starts `work` on a thread of its own. When no thread can be had, `work` runs here instead, when its
-// answer is asked for.
+// Starts `work` on another thread (see start_beside). When no thread can be had, `work` runs here
+// instead, when its answer is asked for.
 template <typename Work> BesideAnswer<std::invoke_result_t<Work&>> beside(const Work& work) {
     using Result = std::invoke_result_t<Work&>;
     auto task = std::make_shared<std::packaged_task<Result()>>(work);
