@@ -472,8 +472,10 @@ ImportPlan plan_import(ParsedLinks&& parsed, const std::vector<CombinationLink>&
     }
     // For each name met taken, the number its next copy tries first: names are only ever taken, so
     // every number below it is still taken, and a list of one name costs no more than a list of many.
-    // Its keys view parsed names that are never moved: a taken name goes in numbered.
+    // Its keys view copies of those names kept aside: the parsed name itself is numbered in its own
+    // room (which may move it) and then moves into the plan.
     ViewTable<int, NameHash, SameName> next_number;
+    std::deque<Text> numbered_names;
     ImportPlan plan;
     plan.skipped = parsed.unreadable;
     plan.added.reserve(parsed.links.size());
@@ -502,7 +504,7 @@ ImportPlan plan_import(ParsedLinks&& parsed, const std::vector<CombinationLink>&
         std::uint64_t hash = last_hash;
         int* next = next_number.find_hashed(name, hash);
         if (next == nullptr && taken_names.find_hashed(name, hash) != nullptr) {
-            next = next_number.try_emplace_hashed(name, hash, 2).first;
+            next = next_number.try_emplace_hashed(numbered_names.emplace_back(name), hash, 2).first;
         }
         if (next != nullptr) {
             int& n = *next;

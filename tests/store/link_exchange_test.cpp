@@ -636,6 +636,30 @@ TEST(ImportRules, zeroBytesAndCutCharactersAreRefused) {
     EXPECT_EQ(plan.skipped, 4);
 }
 
+// A taken name is numbered in the parsed name's own room, which may move it (a name as long as its
+// room, with blanks before it or without) or leave it where it was (a short one): the next copies of
+// the name still count on from there. Under AddressSanitizer a count kept under the parsed text
+// itself reads freed memory here.
+TEST(ImportRules, copiesOfATakenNameCountOnWhereverTheirTextMoved) {
+    const std::string long_name = "abcdefghijklmnopqrstuvwxyz";
+    for (const std::string& name : {long_name, "   " + long_name, std::string("ab"), std::string("  ab")}) {
+        SCOPED_TRACE(name);
+        const std::string taken(trim_blanks(name));
+        ParsedLinks found;
+        for (int i = 0; i < 4; ++i) {
+            std::string exact = name; // as long as its room
+            exact.shrink_to_fit();
+            found.links.push_back({exact, "https://" + std::to_string(i) + ".example/"});
+        }
+        const ImportPlan plan = plan_import(std::move(found), links({{taken, "https://taken.example/"}}));
+        EXPECT_EQ(plan.added, links({{taken + " (2)", "https://0.example/"},
+                                     {taken + " (3)", "https://1.example/"},
+                                     {taken + " (4)", "https://2.example/"},
+                                     {taken + " (5)", "https://3.example/"}}));
+        EXPECT_EQ(plan.skipped, 0);
+    }
+}
+
 TEST(ImportRules, anAddressMustFitTheBufferEntriesAreReadWith) {
     const std::string longest = "https://a.example/?q=" + std::string(10239 - 21, 'x');
     ASSERT_EQ(longest.size(), 10239u);
