@@ -73,11 +73,12 @@ Spread time_link_manager(const ProgramFolder& folder, int repetitions) {
 
 namespace {
 
-// Bare addresses of one host: every one is named by the host, so each needs a number of its own.
+// Bare addresses of one host: every one is named by the host, so each needs a number of its own. The
+// host is short, as many are: a name that short is held inside its string object, not apart from it.
 std::string text_of_one_host(std::size_t lines) {
     std::string text;
     for (std::size_t i = 0; i < lines; ++i) {
-        text += "https://one-host.example/api/?v=" + std::to_string(i) + "&url=\n";
+        text += "https://jx.example/api/?v=" + std::to_string(i) + "&url=\n";
     }
     return text;
 }
