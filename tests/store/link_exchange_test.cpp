@@ -460,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenJson,
 TEST(Json5File, aStringEndsWhereItsQuoteStandsWhateverItsLength) {
     for (const char quote : {'"', '\''}) {
         const char other = quote == '"' ? '\'' : '"';
-        for (std::size_t length = 0; length <= 20; ++length) {
+        // Past two blocks of sixteen bytes, as a reader taking them at a time would meet them.
+        for (std::size_t length = 0; length <= 40; ++length) {
             for (std::size_t at = 0; at <= length; ++at) {
                 const std::string before(at, 'x');
                 const std::string after(length - at, 'y');
@@ -482,6 +483,40 @@ TEST(Json5File, aStringEndsWhereItsQuoteStandsWhateverItsLength) {
                 EXPECT_EQ(read(before + "\n" + after), std::nullopt);
                 EXPECT_EQ(read(before + "\r" + after), std::nullopt);
             }
+        }
+    }
+}
+
+// Runs of blanks of every length up to past two blocks of sixteen bytes, of each kind and mixed, pass
+// as blanks; a byte next to them in value (backspace, shift out, a control byte, "!") stops the run
+// wherever it stands, and the list is refused.
+TEST(Json5File, blanksOfEveryKindPassWhateverTheirRunAndOnlyThey) {
+    const std::vector<std::string> kinds = {" ", "\t", "\n", "\r", "\v", "\f", " \t\r\n\v\f"};
+    for (const std::string& kind : kinds) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            std::string run;
+            while (run.size() < length) {
+                run += kind;
+            }
+            run.resize(length);
+            SCOPED_TRACE(testing::PrintToString(kind) + " " + std::to_string(length));
+            const std::string document = run + "[" + run + "1" + run + "," + run + "'b'" + run + "]" + run;
+            json5::Reader reader;
+            const json5::Value* value = reader.read(document);
+            ASSERT_NE(value, nullptr) << reader.error();
+            ASSERT_EQ(value->count, 2u);
+            EXPECT_EQ(value->items[0].text, "1");
+            EXPECT_EQ(value->items[1].text, "b");
+        }
+    }
+    for (const char odd : {'\x08', '\x0E', '\x1F', '!'}) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string run(40, ' ');
+            run[at] = odd;
+            SCOPED_TRACE(std::to_string(static_cast<int>(odd)) + " at " + std::to_string(at));
+            json5::Reader reader;
+            EXPECT_EQ(reader.read("[1," + run + "2]"), nullptr);
+            EXPECT_EQ(reader.error_offset(), 3 + at);
         }
     }
 }
