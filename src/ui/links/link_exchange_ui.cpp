@@ -138,11 +138,13 @@ void LinkManagerWindow::import_list(std::string_view bytes) {
     // the list's; should the write fail, the list is made anew from the file below, without them.
     ImportResult imported = import_link_file(
         services_.data, bytes, [this](const std::vector<CombinationLink>& stored) { return shows_links(stored); });
-    const ImportPlan& plan = imported.plan;
+    ImportPlan& plan = imported.plan;
     const std::size_t added = plan.added.size();
     const bool stored = imported.written;
     if (imported.appended) {
-        append_link_rows(plan.added, link_rows_after_list(plan.added));
+        // The file held what the list shows, and the new links went in after it: only they are new.
+        const CheckListRows new_rows = link_rows_after_list(plan.added);
+        append_link_rows(std::move(plan.added), new_rows);
     } else {
         // The file held other links than the list shows, or the write failed: the list shows the file.
         const DataSnapshot data = imported.content ? DataSnapshot::of_bytes(std::move(*imported.content))

@@ -287,13 +287,13 @@ CheckListRows LinkManagerWindow::link_rows_after_list(const std::vector<Combinat
     return rows;
 }
 
-void LinkManagerWindow::append_link_rows(const std::vector<CombinationLink>& links, const CheckListRows& rows) {
+void LinkManagerWindow::append_link_rows(std::vector<CombinationLink> links, const CheckListRows& rows) {
     link_names_.reserve(link_names_.size() + links.size());
-    for (const CombinationLink& link : links) {
+    for (CombinationLink& link : links) {
         if (!checked_at_.empty()) {
             checked_at_.erase(link.name);
         }
-        link_names_.push_back(link.name);
+        link_names_.push_back(std::move(link.name));
     }
     model_->append_rows(rows);
 }

@@ -137,7 +137,7 @@ private:
     // Rows for links that were stored after the listed ones and never checked, numbered on from them;
     // then the rows put in place.
     CheckListRows link_rows_after_list(const std::vector<CombinationLink>& links) const;
-    void append_link_rows(const std::vector<CombinationLink>& links, const CheckListRows& rows);
+    void append_link_rows(std::vector<CombinationLink> links, const CheckListRows& rows);
 
     void set_up_context_menu();
     void choose_import_file();
