@@ -1,10 +1,12 @@
 #include "platform/files.h"
 
+#include "text/beside.h"
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,10 +14,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
-#include <new>
 #include <cstdio>
-#include <system_error>
-#include <thread>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -236,15 +237,14 @@ bool rewrite_in_place(const Text& path, std::span<const std::string_view> parts)
            ::fsync(fd.get()) == 0;
 }
 
-// Closes `fd` on a thread of its own; at once when no thread can be started.
+// Closes `fd` on a thread kept for work beside (see start_beside); here when no thread can be had.
 void let_go_in_background(FileDescriptor fd) {
     if (!fd.valid()) {
         return;
     }
-    try {
-        std::thread([held = std::move(fd)]() mutable { held.reset(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread to be had: the descriptor closes here, as the lambda that held it goes.
+    const auto held = std::make_shared<FileDescriptor>(std::move(fd));
+    if (!start_beside([held] { held->reset(); })) {
+        held->reset();
     }
 }
 
