@@ -175,6 +175,7 @@ double stall_when_idle(int watch_ms);
 Text generate_data_file_with_links(std::size_t records, std::size_t extra_links);
 // The link manager from construction to its list painted.
 Spread time_link_manager(const ProgramFolder& folder, int repetitions);
+Run link_manager_run(const ProgramFolder& folder);
 // "导入链接..." through the window, the box that tells the count answered, up to the list relisted: of a
 // text file of `lines` bare addresses of one host, or of a JSON array of as many named links (Chinese
 // names, each its own address, a field beside them that is no link's), indented as exports are.

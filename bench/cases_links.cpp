@@ -53,13 +53,17 @@ Text generate_data_file_with_links(std::size_t records, std::size_t extra_links)
     return bytes;
 }
 
-Spread time_link_manager(const ProgramFolder& folder, int repetitions) {
+Run link_manager_run(const ProgramFolder& folder) {
     folder.restore();
-    const Services services = services_answering_at_once(folder.path());
-    MainWindow main(services);
-    return median_of_runs(repetitions, [&] {
+    struct Beside {
+        explicit Beside(const ProgramFolder& folder) : services(services_answering_at_once(folder.path())) {}
+        Services services;
+        MainWindow main{services};
+    };
+    const auto beside = std::make_shared<Beside>(folder);
+    return [beside] {
         const Stopwatch watch;
-        const auto window = std::make_unique<LinkManagerWindow>(services, main);
+        const auto window = std::make_unique<LinkManagerWindow>(beside->services, beside->main);
         const PaintProbe probe(link_list_viewport(*window));
         window->show();
         wait_until_painted(probe);
@@ -68,7 +72,11 @@ Spread time_link_manager(const ProgramFolder& folder, int repetitions) {
             fail("the link manager does not list the links");
         }
         return ms;
-    });
+    };
+}
+
+Spread time_link_manager(const ProgramFolder& folder, int repetitions) {
+    return median_of_runs(repetitions, link_manager_run(folder));
 }
 
 namespace {

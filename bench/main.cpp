@@ -68,7 +68,7 @@ struct Options {
                          "                             remove|search|plain-search|sort|reverse-sort|\n"
                          "                             combine|start-up|start-up-silent|empty|\n"
                          "                             stall-start-up|stall-combine|link-manager|import|import-json|\n"
-                         "                             store-links|checks|probe]\n"
+                         "                             store-links|link-lists|checks|probe]\n"
                          "       lorvane_bench --write-data-file RECORDS FOLDER\n");
     std::exit(EXIT_FAILURE);
 }
@@ -190,15 +190,19 @@ LinkFigures measure_links(const Options& options) {
     {
         const ProgramFolder links(generate_data_file_with_links(ordinary_history, long_link_list - link_count),
                                   ordinary_history);
-        f.link_manager = time_link_manager(links, options.repetitions);
         const ProgramFolder rows(long_link_list);
-        f.toolkit_rows = time_toolkit_rows(rows, options.repetitions);
+        const std::vector<std::vector<double>> times =
+            times_in_turn(options.repetitions, {link_manager_run(links), toolkit_rows_run(rows)});
+        f.link_manager = spread_of(times[0]);
+        f.toolkit_rows = spread_of(times[1]);
     }
     f.import_lines = import_lines;
     {
         const ProgramFolder ordinary(ordinary_history);
-        f.import_half = time_import(ordinary, import_lines / 2, options.repetitions);
-        f.import_whole = time_import(ordinary, import_lines, options.repetitions);
+        const std::vector<std::vector<double>> times = times_in_turn(
+            options.repetitions, {import_run(ordinary, import_lines / 2), import_run(ordinary, import_lines)});
+        f.import_half = spread_of(times[0]);
+        f.import_whole = spread_of(times[1]);
     }
     f.records = peak_size;
     f.stored_links = stored_links;
@@ -333,6 +337,10 @@ int main(int argc, char* argv[]) {
     }
     if (options.only == u"probe") {
         run_probe(options.repetitions);
+        return EXIT_SUCCESS;
+    }
+    if (options.only == u"link-lists") {
+        print_links(measure_links(options));
         return EXIT_SUCCESS;
     }
     if (!options.only.isEmpty()) {

@@ -196,9 +196,9 @@ void print_report(const std::vector<Figures>& all, const Settings& settings) {
     std::printf("Times in ms: the median of %d run%s after one warm-up run, then the shortest and the longest run\n"
                 "(per-key reads: %d run%s, no warm-up). The figures a target compares are taken in turn, one run of\n"
                 "each after the other in every round: read + list, history window, toolkit rows, the sorts, write,\n"
-                "remove ticked and combine; search keystroke and plain search; at the link lists, read + list,\n"
-                "write, the imports and storing links. A case writes the data file anew before its run when the\n"
-                "case before it changed the file.\n",
+                "remove ticked and combine; search keystroke and plain search; at the link lists, the link manager\n"
+                "and toolkit rows; the two imports of one host; read + list, write, the imports and storing links.\n"
+                "A case writes the data file anew before its run when the case before it changed the file.\n",
                 settings.repetitions, settings.repetitions == 1 ? "" : "s", settings.per_key_repetitions,
                 settings.per_key_repetitions == 1 ? "" : "s");
     std::printf(

@@ -5,18 +5,49 @@
 
 namespace lorvane {
 
-std::optional<std::size_t> section_header_offset(std::string_view text, const Text& header) {
-    if (header.empty()) {
-        return std::nullopt;
-    }
-    // The first line that starts with the header, blanks before it aside, is the section's: the line
-    // alone, without its line break and what follows.
+namespace {
+
+constexpr bool is_blank_byte(char c) {
+    return c >= 1 && c <= ' ';
+}
+
+// The first line whose text, blanks before it aside, starts with `header`: line by line.
+std::optional<std::size_t> header_line_by_line(std::string_view text, std::string_view header) {
     for (std::size_t begin = 0; begin < text.size();) {
         const LineSpan line = line_from(text, begin);
         if (trim_leading_blanks(text.substr(line.begin, line.length)).starts_with(header)) {
             return begin;
         }
         begin = line.stop();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::size_t> section_header_offset(std::string_view text, const Text& header) {
+    if (header.empty()) {
+        return std::nullopt;
+    }
+    // The first line that starts with the header, blanks before it aside, is the section's: the line
+    // alone, without its line break and what follows. A header with a CR in it or a blank first must
+    // stay within one line and after every blank: those go line by line.
+    if (is_blank_byte(header.front()) || header.find('\r') != Text::npos) {
+        return header_line_by_line(text, header);
+    }
+    // Otherwise every place the header stands is tried, first to last, for blanks back to a line's
+    // start. Lines begin at the text's start and after every CR LF; no CR LF is a character's second
+    // half, and no blank is either, so no place inside a character passes. A long file is searched
+    // in one pass instead of taken apart line by line.
+    for (std::size_t at = text.find(header); at != std::string_view::npos; at = text.find(header, at + 1)) {
+        for (std::size_t begin = at;; --begin) {
+            if (begin == 0 || (begin >= 2 && text[begin - 2] == '\r' && text[begin - 1] == '\n')) {
+                return begin;
+            }
+            if (!is_blank_byte(text[begin - 1])) {
+                break;
+            }
+        }
     }
     return std::nullopt;
 }

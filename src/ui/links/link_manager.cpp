@@ -243,7 +243,7 @@ void LinkManagerWindow::fill_link_list(const DataSnapshot& data) {
         rows.add_cell(format_integer(static_cast<std::int64_t>(i) + 1));
         rows.add_cell(name);
         rows.add_cell(address);
-        if (checking_.contains({name, Text(address)})) {
+        if (!checking_.empty() && checking_.contains({name, Text(address)})) {
             rows.add_cell(check_running_status());
         } else if (any_dropped && is_dropped_link(data.document(), name, address)) {
             rows.add_cell(dropped_from_subscription_status());
