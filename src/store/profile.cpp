@@ -144,7 +144,8 @@ std::string_view entry_key(std::string_view line, std::size_t equals) {
 // False when the key of entry line `line` cannot be `wanted` (trimmed, not empty): the key is the
 // line's bytes from its first non-blank up to the "=", trimmed, so those bytes must begin with the
 // wanted name in its folded form. Spares a search for the "=" on nearly every line of a section.
-bool may_hold_key(std::string_view line, std::string_view wanted) {
+// `wanted_folds` says whether the name has an ASCII letter: without one, only the same bytes match.
+bool may_hold_key(std::string_view line, std::string_view wanted, bool wanted_folds) {
     const auto blank = [](char c) { return static_cast<unsigned char>(c) - 1U < 32U; };
     std::size_t begin = 0;
     while (begin < line.size() && blank(line[begin])) {
@@ -155,7 +156,16 @@ bool may_hold_key(std::string_view line, std::string_view wanted) {
     }
     // After the name comes the "=" or a blank before it: one byte that turns away most lines.
     const char after = line[begin + wanted.size()];
-    return (after == '=' || blank(after)) && same_folded(line.substr(begin, wanted.size()), wanted);
+    if (after != '=' && !blank(after)) {
+        return false;
+    }
+    const std::string_view name = line.substr(begin, wanted.size());
+    return wanted_folds ? same_folded(name, wanted) : name == wanted;
+}
+
+// Whether a name has a byte that folding may change or match against another: an ASCII letter.
+bool has_ascii_letter(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
 }
 
 // An open-addressing table of about twice as many slots as it will hold names.
@@ -481,10 +491,19 @@ std::optional<std::size_t> Document::find_key(std::size_t header, std::string_vi
         std::find(searched_sections_.begin(), searched_sections_.end(), header) == searched_sections_.end()) {
         // One lookup reads the section once; building an index would cost more than that.
         searched_sections_.push_back(header);
-        const std::size_t end = section_end(header);
-        for (std::size_t i = header + 1; i < end; ++i) {
+        // The section's lines are found as they are read, each while its bytes are at hand: a long
+        // section is not read once for its end and then once more for the key.
+        const bool wanted_folds = has_ascii_letter(wanted);
+        for (std::size_t i = header + 1;; ++i) {
+            find_lines(i + 1);
+            if (i >= lines_.size()) {
+                break;
+            }
             const std::string_view text = line_text(i);
-            if (!may_hold_key(text, wanted)) {
+            if (is_header_line(text)) {
+                break;
+            }
+            if (!may_hold_key(text, wanted, wanted_folds)) {
                 continue;
             }
             const std::size_t equals = equals_of(text);

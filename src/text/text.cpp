@@ -226,16 +226,20 @@ std::size_t find_character(std::string_view text, char c, std::size_t from) {
 }
 
 LineSpan line_from(std::string_view text, std::size_t begin) {
-    for (std::size_t from = begin;;) {
-        const std::size_t cr = find_character(text, '\r', from);
-        if (cr == std::string_view::npos) {
-            return {begin, text.size() - begin, false};
+    // Every CR LF ends a line, also right after a lead byte, which then stands alone: no character
+    // needs to be told apart on the way, and a lone CR is part of the line whatever it follows.
+    for (std::size_t from = begin; from < text.size();) {
+        const void* hit = std::memchr(text.data() + from, '\r', text.size() - from);
+        if (hit == nullptr) {
+            break;
         }
+        const auto cr = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
         if (cr + 1 < text.size() && text[cr + 1] == '\n') {
             return {begin, cr - begin, true};
         }
-        from = cr + 1; // a lone CR is part of the line
+        from = cr + 1;
     }
+    return {begin, text.size() - begin, false};
 }
 
 std::vector<LineSpan> split_lines(std::string_view text) {
