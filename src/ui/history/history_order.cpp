@@ -237,11 +237,24 @@ void HistoryWindow::filter_records() {
         model_->show_matching({});
     } else {
         // One flag per row, in the file's order: the rows' texts are read one after the other, as they
-        // lie in memory, whatever the order on show.
+        // lie in memory, whatever the order on show. A long list's second half is read beside the
+        // first; the two halves' flags meet in one cache line at most.
         const CheckListRows& rows = model_->all_rows();
         std::vector<std::uint8_t> matching(rows.size());
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            matching[row] = row_matches(rows, row, query) ? 1 : 0;
+        const auto flag_rows = [&rows, &query, &matching](std::size_t from, std::size_t to) {
+            for (std::size_t row = from; row < to; ++row) {
+                matching[row] = row_matches(rows, row, query) ? 1 : 0;
+            }
+        };
+        constexpr std::size_t rows_worth_a_thread = 8192;
+        if (rows.size() < rows_worth_a_thread) {
+            flag_rows(0, rows.size());
+        } else {
+            const std::size_t middle = rows.size() / 2;
+            BesideAnswer<void> second_half =
+                beside([&flag_rows, middle, end = rows.size()] { flag_rows(middle, end); });
+            flag_rows(0, middle);
+            second_half.get();
         }
         model_->show_matching(std::move(matching));
     }

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -126,6 +127,7 @@ private slots:
     void filter_typedWords_showOnlyMatchingRowsWithoutReadingTheFile();
     void filter_textOverTheRecordsSeparators_isNoMatch_data();
     void filter_textOverTheRecordsSeparators_isNoMatch();
+    void filter_manyRecords_findsEveryMatchOnBothSidesOfTheMiddle();
     void sort_headerClicks_orderRowsKeepingTheirNumbers_data();
     void sort_headerClicks_orderRowsKeepingTheirNumbers();
     void sort_titlesAlikeForLong_orderByTheirWholeText();
@@ -243,6 +245,41 @@ void HistorySearchTest::filter_textOverTheRecordsSeparators_isNoMatch() {
     HistoryWindow window(dir.services(), owner);
     search_field(window).setText(typed);
     QCOMPARE(row_keys(window), keys);
+}
+
+// A long list is searched in two halves at once: the matches of both, and those right at the middle,
+// are all found, and only they.
+void HistorySearchTest::filter_manyRecords_findsEveryMatchOnBothSidesOfTheMiddle() {
+    constexpr int count = 20001;
+    constexpr int middle = count / 2;
+    QStringList lines;
+    QStringList expected; // running numbers, newest first
+    for (int i = count - 1; i >= 0; --i) {
+        const bool match = i % 97 == 3 || std::abs(i - middle) <= 2 || i == 0 || i == count - 1;
+        if (match) {
+            expected << QString::number(i + 1);
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const bool match = i % 97 == 3 || std::abs(i - middle) <= 2 || i == 0 || i == count - 1;
+        const QString date = u"2020年%1月%2日%3时%4分"_s.arg(1 + i / 2000).arg(1 + i / 80 % 25).arg(i / 20 % 4).arg(i % 20);
+        lines << date + u'=' + (match ? u"庆余年 第%1集"_s.arg(i) : u"繁花 第%1集"_s.arg(i)) +
+                     u"|http://v.example/"_s + QString::number(i);
+    }
+    const DataDir dir;
+    QVERIFY(dir.write_data_file(data_file(lines)));
+    QWidget owner;
+    HistoryWindow window(dir.services(), owner);
+    QCOMPARE(window.records().row_count(), count);
+
+    search_field(window).setText(u"庆余年"_s);
+    QCOMPARE(first_column(window), expected);
+    QCOMPARE(count_text(window), u"找到 %1 条"_s.arg(expected.size()));
+
+    search_field(window).setText(u"v.example"_s);
+    QCOMPARE(window.records().row_count(), count);
+    search_field(window).setText(u"三体"_s);
+    QCOMPARE(window.records().row_count(), 0);
 }
 
 void HistorySearchTest::sort_headerClicks_orderRowsKeepingTheirNumbers_data() {
