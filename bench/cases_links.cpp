@@ -55,15 +55,16 @@ Text generate_data_file_with_links(std::size_t records, std::size_t extra_links)
 
 Run link_manager_run(const ProgramFolder& folder) {
     folder.restore();
-    struct Beside {
-        explicit Beside(const ProgramFolder& folder) : services(services_answering_at_once(folder.path())) {}
+    // The main window the link manager belongs to, kept for every run.
+    struct Owner {
+        explicit Owner(const ProgramFolder& folder) : services(services_answering_at_once(folder.path())) {}
         Services services;
         MainWindow main{services};
     };
-    const auto beside = std::make_shared<Beside>(folder);
-    return [beside] {
+    const auto owner = std::make_shared<Owner>(folder);
+    return [owner] {
         const Stopwatch watch;
-        const auto window = std::make_unique<LinkManagerWindow>(beside->services, beside->main);
+        const auto window = std::make_unique<LinkManagerWindow>(owner->services, owner->main);
         const PaintProbe probe(link_list_viewport(*window));
         window->show();
         wait_until_painted(probe);
