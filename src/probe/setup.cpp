@@ -21,17 +21,33 @@ namespace {
 constexpr std::string_view folder_prefix = "lorvane-probe-";
 constexpr const char* lock_name = "/.lock";
 
-// Flags that would turn Chromium's sandbox off; dropped unless the environment asks for that.
-constexpr std::array<std::string_view, 4> sandbox_off_flags{"--no-sandbox", "--disable-seccomp-filter-sandbox",
-                                                            "--disable-setuid-sandbox", "--single-process"};
+// Switches that would turn Chromium's sandbox off; dropped unless the environment asks for that.
+constexpr std::array<std::string_view, 4> sandbox_off_switches{"no-sandbox", "disable-seccomp-filter-sandbox",
+                                                               "disable-setuid-sandbox", "single-process"};
 // A page without a view counts as hidden: without the first three its timers are throttled (a player
 // that starts after 0.8 s is seen after 1.4-1.8 s). The rest keep the engine from fetching anything of
 // its own (updates, reports, safe-browsing lists) and from writing crash dumps.
-constexpr std::array<std::string_view, 8> probe_flags{
-    "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-    "--disable-backgrounding-occluded-windows", "--disable-background-networking",
-    "--disable-component-update", "--disable-domain-reliability",
-    "--disable-breakpad", "--mute-audio"};
+constexpr std::array<std::string_view, 8> probe_flags{"--disable-background-timer-throttling",
+                                                      "--disable-renderer-backgrounding",
+                                                      "--disable-backgrounding-occluded-windows",
+                                                      "--disable-background-networking",
+                                                      "--disable-component-update",
+                                                      "--disable-domain-reliability",
+                                                      "--disable-breakpad",
+                                                      "--mute-audio"};
+
+// The name of the switch a word of the flags gives, as Chromium reads it: after "--" or "-", up to an
+// "=" and the value after it. Empty for a word that is no switch.
+std::string_view switch_name(std::string_view word) {
+    if (word.starts_with("--")) {
+        word.remove_prefix(2);
+    } else if (word.starts_with("-")) {
+        word.remove_prefix(1);
+    } else {
+        return {};
+    }
+    return word.substr(0, word.find('='));
+}
 
 bool parse_positive(const std::string& text, int& out) {
     const char* end = text.data() + text.size();
@@ -85,8 +101,8 @@ std::string chromium_flags(const char* given, bool sandbox_off) {
     std::istringstream words(given == nullptr ? "" : given);
     std::string word;
     while (words >> word) {
-        const bool turns_sandbox_off =
-            std::find(sandbox_off_flags.begin(), sandbox_off_flags.end(), word) != sandbox_off_flags.end();
+        const bool turns_sandbox_off = std::find(sandbox_off_switches.begin(), sandbox_off_switches.end(),
+                                                 switch_name(word)) != sandbox_off_switches.end();
         if (turns_sandbox_off && !sandbox_off) {
             continue;
         }
@@ -128,9 +144,8 @@ bool is_media_path(std::string_view path) {
     for (const std::string_view ending : endings) {
         if (path.size() >= ending.size()) {
             const std::string_view tail = path.substr(path.size() - ending.size());
-            if (std::equal(tail.begin(), tail.end(), ending.begin(), ending.end(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) == b;
-                })) {
+            if (std::equal(tail.begin(), tail.end(), ending.begin(), ending.end(),
+                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
                 return true;
             }
         }

@@ -64,6 +64,20 @@ TEST(ChromiumFlags, SandboxFlagsOfOthersAreDroppedUnlessTheSandboxIsOff) {
     EXPECT_TRUE(chromium_flags(given, true).starts_with(given));
 }
 
+// Chromium takes a switch after one dash as well as two, and with a value after "=": each such form
+// turns the sandbox off just the same.
+TEST(ChromiumFlags, EveryFormOfASandboxSwitchIsDropped) {
+    for (const char* given : {"-no-sandbox", "--no-sandbox=1", "-no-sandbox=", "--disable-setuid-sandbox=yes",
+                              "-single-process", "--disable-seccomp-filter-sandbox=0"}) {
+        EXPECT_TRUE(chromium_flags(given, false).starts_with("--disable-background-timer-throttling"))
+            << given << ": " << chromium_flags(given, false);
+        EXPECT_TRUE(chromium_flags(given, true).starts_with(std::string(given) + " ")) << given;
+    }
+    // Other switches that merely begin alike, and words that are no switch, stay.
+    const char* alike = "--no-sandboxes --no-sandbox-x no-sandbox";
+    EXPECT_TRUE(chromium_flags(alike, false).starts_with(std::string(alike) + " ")) << chromium_flags(alike, false);
+}
+
 TEST(Sandbox, AvailableOnlyForAUserWithUserNamespaces) {
     EXPECT_TRUE(sandbox_unavailable(true, true));
     EXPECT_TRUE(sandbox_unavailable(true, false));
