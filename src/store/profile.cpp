@@ -146,9 +146,8 @@ std::string_view entry_key(std::string_view line, std::size_t equals) {
 // wanted name in its folded form. Spares a search for the "=" on nearly every line of a section.
 // `wanted_folds` says whether the name has an ASCII letter: without one, only the same bytes match.
 bool may_hold_key(std::string_view line, std::string_view wanted, bool wanted_folds) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) - 1U < 32U; };
     std::size_t begin = 0;
-    while (begin < line.size() && blank(line[begin])) {
+    while (begin < line.size() && is_blank_byte(line[begin])) {
         ++begin;
     }
     if (line.size() - begin <= wanted.size()) {
@@ -156,7 +155,7 @@ bool may_hold_key(std::string_view line, std::string_view wanted, bool wanted_fo
     }
     // After the name comes the "=" or a blank before it: one byte that turns away most lines.
     const char after = line[begin + wanted.size()];
-    if (after != '=' && !blank(after)) {
+    if (after != '=' && !is_blank_byte(after)) {
         return false;
     }
     const std::string_view name = line.substr(begin, wanted.size());
@@ -442,9 +441,7 @@ std::optional<std::size_t> Document::find_section_unremembered(std::string_view 
     };
     // A name without ASCII letters is spelled by its bytes alone: when they stand nowhere in the
     // text, no header holds them, and the lines of a long file need not be found to learn so.
-    const bool has_letters = std::any_of(wanted.begin(), wanted.end(),
-                                         [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-    if (!sections_ && !has_letters && std::string_view(bytes_).find(wanted) == std::string_view::npos) {
+    if (!sections_ && !has_ascii_letter(wanted) && std::string_view(bytes_).find(wanted) == std::string_view::npos) {
         return std::nullopt;
     }
     if (!sections_) {

@@ -2,14 +2,11 @@
 
 #include "store/data_file.h"
 #include "store/profile.h"
+#include "text/text.h"
 
 namespace lorvane {
 
 namespace {
-
-constexpr bool is_blank_byte(char c) {
-    return c >= 1 && c <= ' ';
-}
 
 // The first line whose text, blanks before it aside, starts with `header`: line by line.
 std::optional<std::size_t> header_line_by_line(std::string_view text, std::string_view header) {

@@ -13,12 +13,6 @@ namespace lorvane {
 
 namespace {
 
-// Bytes 1 to 32: blanks and control characters, as the program has always trimmed them. Byte 0 is
-// not a blank: inside a Text it is an ordinary byte.
-constexpr bool is_blank(unsigned char c) {
-    return c >= 1 && c <= 32;
-}
-
 constexpr unsigned char fold_ascii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
@@ -510,7 +504,7 @@ std::size_t find_any_byte(std::string_view text, std::string_view bytes) {
 
 std::string_view trim_leading_blanks(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && is_blank(static_cast<unsigned char>(text[i]))) {
+    while (i < text.size() && is_blank_byte(text[i])) {
         ++i;
     }
     return text.substr(i);
@@ -519,7 +513,7 @@ std::string_view trim_leading_blanks(std::string_view text) {
 std::string_view trim_blanks(std::string_view text) {
     text = trim_leading_blanks(text);
     std::size_t n = text.size();
-    while (n > 0 && is_blank(static_cast<unsigned char>(text[n - 1]))) {
+    while (n > 0 && is_blank_byte(text[n - 1])) {
         --n;
     }
     return text.substr(0, n);

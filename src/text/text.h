@@ -148,6 +148,12 @@ inline bool holds_any_byte(std::string_view text, std::string_view bytes) {
     return find_any_byte(text, bytes) != std::string_view::npos;
 }
 
+// Bytes 1 to 32: blanks and control characters, as the program has always trimmed them. Byte 0 is
+// not a blank: inside a Text it is an ordinary byte.
+constexpr bool is_blank_byte(char c) {
+    return static_cast<unsigned char>(c) - 1U < 32U;
+}
+
 // Trims bytes 1 to 32 (blanks and control characters) from the ends.
 std::string_view trim_blanks(std::string_view text);
 std::string_view trim_leading_blanks(std::string_view text);

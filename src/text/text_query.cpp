@@ -1,5 +1,7 @@
 #include "text/text_query.h"
 
+#include "text/text.h"
+
 #include <cstring>
 
 namespace lorvane {
@@ -14,11 +16,6 @@ constexpr bool is_ascii_letter(unsigned char c) {
 
 constexpr unsigned char lower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-// Bytes 1 to 32 separate words, as they are trimmed from the ends of keys and values.
-constexpr bool is_blank(unsigned char c) {
-    return c >= 1 && c <= ' ';
 }
 
 // `word` (folded) at byte offset `at` of `text`: letters that begin a character are compared in lower
@@ -66,7 +63,8 @@ TextQuery::TextQuery(std::string_view typed) {
     };
     for (std::size_t i = 0; i < typed.size();) {
         const auto c = static_cast<unsigned char>(typed[i]);
-        if (is_blank(c)) {
+        // Blanks separate words, as they are trimmed from the ends of keys and values.
+        if (is_blank_byte(typed[i])) {
             end_word();
             ++i;
         } else if (c == full_width_blank && i + 1 < typed.size() &&

@@ -29,6 +29,8 @@ constexpr std::size_t address_column = 3;
 // Bytes of a title or an address packed beside its row at a time, for sorting: most titles differ
 // within their first 32 bytes.
 constexpr std::size_t packed_bytes = 32;
+// A list this long is sorted or searched in two halves at once, the second on another thread.
+constexpr std::size_t rows_worth_a_thread = 8192;
 
 // The numbers of a browse date ("2020年6月17日9时5分3秒"), year to second, packed so that a later date
 // is a larger number: the text itself would put October before September. A key of another shape packs
@@ -139,7 +141,6 @@ bool bytes_less(std::string_view a, std::string_view b) {
 std::vector<std::uint32_t> rows_by_bytes(std::vector<SortEntry>& entries, const std::vector<std::string_view>& texts) {
     std::vector<std::uint32_t> order;
     order.reserve(entries.size());
-    constexpr std::size_t rows_worth_a_thread = 8192;
     if (entries.size() < rows_worth_a_thread) {
         sort_by_bytes(entries.begin(), entries.end(), texts, 0);
         std::transform(entries.begin(), entries.end(), std::back_inserter(order),
@@ -246,7 +247,6 @@ void HistoryWindow::filter_records() {
                 matching[row] = row_matches(rows, row, query) ? 1 : 0;
             }
         };
-        constexpr std::size_t rows_worth_a_thread = 8192;
         if (rows.size() < rows_worth_a_thread) {
             flag_rows(0, rows.size());
         } else {
